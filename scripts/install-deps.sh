@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the helper needs to build, run and test.
+# Idempotent: skips apt entirely when everything is already present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins
+  libgl1-mesa-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # crypto, discovery, secrets, storage
+  libssl-dev openssl libavahi-client-dev avahi-daemon avahi-utils
+  libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11
+  libsqlite3-dev sqlite3 libplist-dev
+  # desktop integration
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas shared-mime-info
+  libtag1-dev libheif-dev libical-dev
+  libpulse-dev pulseaudio-utils
+  # independent references used by tests
+  python3 python3-gi jq icu-devtools xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
