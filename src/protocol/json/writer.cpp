@@ -1,0 +1,141 @@
+#include "protocol/json/writer.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kest::json {
+
+void Writer::separate()
+{
+    if (m_needComma)
+        m_out.append(',');
+    m_needComma = true;
+}
+
+void Writer::beginObject()
+{
+    separate();
+    m_out.append('{');
+    m_needComma = false;
+}
+
+void Writer::endObject()
+{
+    m_out.append('}');
+    m_needComma = true;
+}
+
+void Writer::beginArray()
+{
+    separate();
+    m_out.append('[');
+    m_needComma = false;
+}
+
+void Writer::endArray()
+{
+    m_out.append(']');
+    m_needComma = true;
+}
+
+void Writer::key(const char *name)
+{
+    key(QString::fromUtf8(name));
+}
+
+void Writer::key(const QString &name)
+{
+    separate();
+    writeQuoted(name.toUtf8());
+    m_out.append(':');
+    m_needComma = false;
+}
+
+void Writer::writeInt(qint64 v)
+{
+    separate();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    m_out.append(buf, res.ptr - buf);
+}
+
+void Writer::writeUInt(quint64 v)
+{
+    separate();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    m_out.append(buf, res.ptr - buf);
+}
+
+void Writer::writeDouble(double v)
+{
+    separate();
+    if (!std::isfinite(v)) {
+        m_failed = true;
+        m_out.append('0');
+        return;
+    }
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    m_out.append(buf, res.ptr - buf);
+}
+
+void Writer::writeBool(bool v)
+{
+    separate();
+    m_out.append(v ? "true" : "false");
+}
+
+void Writer::writeText(const QString &v)
+{
+    separate();
+    writeQuoted(v.toUtf8());
+}
+
+void Writer::writeBytes(const QByteArray &v)
+{
+    separate();
+    m_out.append('"');
+    m_out.append(v.toBase64());
+    m_out.append('"');
+}
+
+void Writer::writeRaw(const QByteArray &json)
+{
+    separate();
+    m_out.append(json);
+}
+
+void Writer::writeQuoted(const QByteArray &utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    m_out.reserve(m_out.size() + utf8.size() + 2);
+    m_out.append('"');
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    const char *run = p;
+    for (; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        m_out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': m_out.append("\\\""); break;
+        case '\\': m_out.append("\\\\"); break;
+        case '\n': m_out.append("\\n"); break;
+        case '\r': m_out.append("\\r"); break;
+        case '\t': m_out.append("\\t"); break;
+        case '\b': m_out.append("\\b"); break;
+        case '\f': m_out.append("\\f"); break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            m_out.append(esc, sizeof esc);
+        }
+        }
+    }
+    m_out.append(run, p - run);
+    m_out.append('"');
+}
+
+} // namespace kest::json
