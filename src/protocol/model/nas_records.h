@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/json/codec.h"
-#include "protocol/model/volume.h"
+#include "protocol/model/status_records.h"
 
 #include <QList>
 #include <QString>
