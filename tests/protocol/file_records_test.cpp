@@ -128,6 +128,10 @@ TEST(FileRecords, DesktopItemsPerList)
     DesktopItem dated = nfc;
     dated.date = Date{0};
     EXPECT_EQ(QSet<DesktopItem>({nfc, dated}).size(), 2);
+    DesktopItem negativeZero = dated;
+    negativeZero.date = Date{-0.0};
+    EXPECT_EQ(negativeZero, dated);
+    EXPECT_EQ(qHash(negativeZero, 3), qHash(dated, 3));
 }
 
 TEST(FileRecords, PreviewShapes)
