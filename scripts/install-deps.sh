@@ -15,6 +15,8 @@ packages=(
   libssl-dev openssl libavahi-client-dev avahi-daemon avahi-utils
   libsecret-1-dev gnome-keyring libsecret-tools dbus dbus-x11
   libsqlite3-dev sqlite3 libplist-dev
+  # volume labels; loop-mounted images and network namespaces in the sampler tests
+  libblkid-dev e2fsprogs util-linux mount iproute2
   # desktop integration
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas shared-mime-info
   libtag1-dev libheif-dev libical-dev

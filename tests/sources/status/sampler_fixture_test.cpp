@@ -1,0 +1,157 @@
+#include "fakes/fake_interface_table.h"
+#include "sources/status/finite_status.h"
+#include "sources/status/sampler.h"
+#include "sources/status/fixture_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kest;
+
+namespace {
+
+constexpr double GB = 1073741824.0;
+
+SamplerSetup hostSetup(const QString &root)
+{
+    SamplerSetup s;
+    s.roots.proc = root + QStringLiteral("/proc");
+    s.roots.sys = root + QStringLiteral("/sys");
+    s.roots.etc = root + QStringLiteral("/etc");
+    s.interfaces = std::make_shared<FakeInterfaceTable>();
+    s.clock = [] { return Date{0}; };
+    s.physicalMemory = [] { return 16.0 * GB; };
+    return s;
+}
+
+} // namespace
+
+TEST(SamplerFixture, HostFigures)
+{
+    Sampler sampler(hostSetup(test::fixture("host")));
+    const MacStatus s = sampler.sample();
+
+    // Memory, from the fixture's meminfo (KiB): app 6 GiB, wired 0.5 GiB, zswap 0.25 GiB.
+    EXPECT_DOUBLE_EQ(*s.memAppGB, 6);
+    EXPECT_DOUBLE_EQ(*s.memWiredGB, 0.5);
+    EXPECT_DOUBLE_EQ(*s.memCompressedGB, 0.25);
+    EXPECT_DOUBLE_EQ(*s.memCacheGB, 3.75);
+    EXPECT_DOUBLE_EQ(*s.memFreeGB, 2);
+    EXPECT_DOUBLE_EQ(s.memoryUsedGB, 6.75);
+    EXPECT_DOUBLE_EQ(s.memoryTotalGB, 16);
+    EXPECT_DOUBLE_EQ(s.memory, 6.75 / 16);
+
+    // Graphics: card0 reports no load, card2 reports 37 (before card10 in numeric order),
+    // with memory in use but no total.
+    EXPECT_DOUBLE_EQ(*s.gpu, 0.37);
+    EXPECT_DOUBLE_EQ(*s.gpuMemUsedGB, 0.5);
+    EXPECT_FALSE(s.gpuMemTotalGB);
+
+    EXPECT_EQ(s.chip, QStringLiteral("Example Chip 9000 @ 3.00GHz"));
+    EXPECT_EQ(s.model, QStringLiteral("Kest Board K1"));
+    EXPECT_EQ(s.name, QStringLiteral("작업실 \"컴퓨터\""));
+    EXPECT_DOUBLE_EQ(*s.uptime, 12345.67);
+    EXPECT_TRUE(json::encode(s));
+}
+
+TEST(SamplerFixture, FallbacksWhenFilesAreMissing)
+{
+    test::FixtureCopy host("host");
+    host.remove(QStringLiteral("etc/machine-info"));
+    host.remove(QStringLiteral("sys/class/dmi/id/product_name"));
+    host.write(QStringLiteral("sys/firmware/devicetree/base/model"), QByteArray("Kest Pi 5 Model B\0junk", 22));
+    host.remove(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"));
+    host.remove(QStringLiteral("sys/class/drm/card10/device/gpu_busy_percent"));
+    host.write(QStringLiteral("proc/cpuinfo"), "processor\t: 0\nBogoMIPS\t: 108.00\n");
+    host.remove(QStringLiteral("proc/meminfo"));
+    host.remove(QStringLiteral("proc/uptime"));
+
+    Sampler sampler(hostSetup(host.path()));
+    const MacStatus s = sampler.sample();
+    EXPECT_EQ(s.name, QStringLiteral("kestbox"));
+    EXPECT_EQ(s.model, QStringLiteral("Kest Pi 5 Model B"));
+    EXPECT_FALSE(s.chip);
+    EXPECT_FALSE(s.gpu);
+    EXPECT_FALSE(s.gpuMemUsedGB);
+    EXPECT_FALSE(s.gpuMemTotalGB);
+    EXPECT_EQ(s.memory, 0);
+    EXPECT_EQ(s.memAppGB, 0.0);
+    EXPECT_DOUBLE_EQ(s.memoryTotalGB, 16); // physical memory does not come from meminfo
+    EXPECT_FALSE(s.uptime);
+
+    // A device-tree model without a terminating NUL is taken whole.
+    host.write(QStringLiteral("sys/firmware/devicetree/base/model"), "Board X");
+    EXPECT_EQ(Sampler(hostSetup(host.path())).sample().model, QStringLiteral("Board X"));
+}
+
+TEST(SamplerFixture, ProcessorShares)
+{
+    test::FixtureCopy host("host");
+    Sampler sampler(hostSetup(host.path()));
+    auto setStat = [&](const char *line) { host.write(QStringLiteral("proc/stat"), QByteArray(line) + "\n"); };
+
+    setStat("cpu 100 0 50 850 0 0 0 0 0 0");
+    MacStatus s = sampler.sample();
+    EXPECT_EQ(s.cpu, 0);
+    EXPECT_EQ(s.cpuUser, 0.0);
+
+    setStat("cpu 130 0 55 860 0 5 0 0 0 0");
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.cpuUser, 0.6);
+    EXPECT_DOUBLE_EQ(*s.cpuSystem, 0.2);
+    EXPECT_DOUBLE_EQ(s.cpu, 0.8);
+
+    // Ticks going backwards (a processor went offline, a counter reset): zero shares, and the
+    // new totals are the next reference.
+    setStat("cpu 20 0 10 100 0 0 0 0 0 0");
+    s = sampler.sample();
+    EXPECT_EQ(s.cpu, 0);
+    EXPECT_EQ(sampler.prevTicks->user, 20u);
+
+    // An unreadable file gives zero shares and keeps the reference.
+    host.write(QStringLiteral("proc/stat"), "garbage\n");
+    s = sampler.sample();
+    EXPECT_EQ(s.cpu, 0);
+    EXPECT_EQ(sampler.prevTicks->user, 20u);
+
+    setStat("cpu 30 10 20 150 0 0 0 0 0 0");
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.cpuUser, 0.25);
+    EXPECT_DOUBLE_EQ(*s.cpuSystem, 0.125);
+}
+
+TEST(SamplerFixture, NoPhysicalMemoryGivesZeroShare)
+{
+    SamplerSetup setup = hostSetup(test::fixture("host"));
+    setup.physicalMemory = [] { return 0.0; };
+    const MacStatus s = Sampler(setup).sample();
+    EXPECT_EQ(s.memory, 0);
+    EXPECT_TRUE(json::encode(s));
+}
+
+TEST(SamplerFixture, NonFiniteFiguresNeverReachTheRecord)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    MacStatus s;
+    s.cpu = nan;
+    s.memory = inf;
+    s.memoryTotalGB = 16;
+    s.gpu = nan;
+    s.cpuUser = 0.5;
+    s.netInBps = inf;
+    s.uptime = -inf;
+    s.interfaces = QList<NetInterface>{{"en0", "en0", "10.0.0.1", nan, 7}};
+    dropNonFiniteFigures(s);
+    EXPECT_EQ(s.cpu, 0);
+    EXPECT_EQ(s.memory, 0);
+    EXPECT_EQ(s.memoryTotalGB, 16);
+    EXPECT_FALSE(s.gpu);
+    EXPECT_EQ(s.cpuUser, 0.5);
+    EXPECT_FALSE(s.netInBps);
+    EXPECT_FALSE(s.uptime);
+    EXPECT_EQ(s.interfaces->at(0).inBps, 0);
+    EXPECT_EQ(s.interfaces->at(0).outBps, 7);
+    EXPECT_TRUE(json::encode(s));
+}
