@@ -67,30 +67,44 @@ std::optional<QString> readModel(const SystemRoots &roots)
     return nonEmpty(QString::fromUtf8(nul < 0 ? *tree : tree->left(nul)));
 }
 
-std::optional<QString> readComputerName(const SystemRoots &roots)
+std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machineInfo,
+                                        const std::optional<QByteArray> &hostname)
 {
-    if (const auto info = readSmallFile(roots.etc + QStringLiteral("/machine-info"), 64 * 1024)) {
-        for (const QString &line : QString::fromUtf8(*info).split(u'\n')) {
+    if (machineInfo) {
+        for (const QString &line : QString::fromUtf8(*machineInfo).split(u'\n')) {
             if (line.startsWith(u"PRETTY_HOSTNAME=")) {
                 if (auto pretty = nonEmpty(unquote(QStringView(line).mid(16))))
                     return pretty;
             }
         }
     }
-    // The kernel's host name as gethostname() gives it, for this process's UTS namespace.
-    return readTrimmedText(roots.proc + QStringLiteral("/sys/kernel/hostname"));
+    if (!hostname)
+        return std::nullopt;
+    return nonEmpty(QString::fromUtf8(*hostname));
+}
+
+std::optional<QString> readComputerName(const SystemRoots &roots)
+{
+    // The kernel's host name file gives what gethostname() gives, for this UTS namespace.
+    return computerNameFrom(readSmallFile(roots.etc + QStringLiteral("/machine-info"), 64 * 1024),
+                            readSmallFile(roots.proc + QStringLiteral("/sys/kernel/hostname"), 4096));
+}
+
+std::optional<double> uptimeFrom(const std::optional<QByteArray> &procUptime)
+{
+    if (!procUptime)
+        return std::nullopt;
+    const qsizetype space = procUptime->indexOf(' ');
+    bool ok = false;
+    const double seconds = procUptime->left(space < 0 ? procUptime->size() : space).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
 }
 
 std::optional<double> readUptime(const SystemRoots &roots)
 {
-    const auto text = readSmallFile(roots.proc + QStringLiteral("/uptime"), 4096);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const double seconds = text->simplified().split(' ').value(0).toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds < 0)
-        return std::nullopt;
-    return seconds;
+    return uptimeFrom(readSmallFile(roots.proc + QStringLiteral("/uptime"), 4096));
 }
 
 double physicalMemoryBytes()

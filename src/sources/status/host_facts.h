@@ -2,6 +2,7 @@
 
 #include "sources/status/system_roots.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -16,9 +17,12 @@ std::optional<QString> readModel(const SystemRoots &roots);
 
 // The computer's name for display: PRETTY_HOSTNAME of machine-info, else the host name.
 std::optional<QString> readComputerName(const SystemRoots &roots);
+std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machineInfo,
+                                        const std::optional<QByteArray> &hostname);
 
 // Seconds since boot, time spent suspended included (the first figure of /proc/uptime).
 std::optional<double> readUptime(const SystemRoots &roots);
+std::optional<double> uptimeFrom(const std::optional<QByteArray> &procUptime);
 
 // Physical memory in bytes (sysconf); it is MemTotal and is there even when meminfo is not.
 double physicalMemoryBytes();

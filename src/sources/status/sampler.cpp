@@ -31,6 +31,12 @@ Sampler::Sampler(SamplerSetup setup) : m_setup(std::move(setup))
         m_setup.physicalMemory = &physicalMemoryBytes;
     if (!m_setup.capacity)
         m_setup.capacity = &statvfsCapacity;
+    const QString &proc = m_setup.roots.proc;
+    m_stat = std::make_unique<KeptFile>(proc + QStringLiteral("/stat"));
+    m_meminfo = std::make_unique<KeptFile>(proc + QStringLiteral("/meminfo"));
+    m_uptime = std::make_unique<KeptFile>(proc + QStringLiteral("/uptime"));
+    // gethostname() gives the same, for this process's UTS namespace.
+    m_hostname = std::make_unique<KeptFile>(proc + QStringLiteral("/sys/kernel/hostname"));
 }
 
 MacStatus Sampler::sample()
@@ -61,9 +67,11 @@ MacStatus Sampler::sample()
     s.ip = std::move(net.ip);
     s.interface = std::move(net.interface);
     s.interfaces = std::move(net.interfaces);
-    s.name = readComputerName(m_setup.roots);
+    // machine-info is replaced whole when it changes, so it is opened afresh each time.
+    s.name = computerNameFrom(readSmallFile(m_setup.roots.etc + QStringLiteral("/machine-info"), 64 * 1024),
+                              m_hostname->read());
     s.model = model();
-    s.uptime = readUptime(m_setup.roots);
+    s.uptime = uptimeFrom(m_uptime->read());
     dropNonFiniteFigures(s);
     return s;
 }
@@ -80,7 +88,8 @@ QList<Battery> Sampler::batteries() const
 
 CpuShares Sampler::cpuUsage()
 {
-    const auto text = readSmallFile(m_setup.roots.proc + QStringLiteral("/stat"));
+    // Only the first line is wanted; the interrupt lines after it can be long.
+    const auto text = m_stat->readFirstLine();
     const auto ticks = text ? parseProcStat(*text) : std::nullopt;
     if (!ticks)
         return {}; // the previous totals stay the reference
@@ -89,9 +98,9 @@ CpuShares Sampler::cpuUsage()
     return shares;
 }
 
-MemoryFigures Sampler::memory() const
+MemoryFigures Sampler::memory()
 {
-    const auto text = readSmallFile(m_setup.roots.proc + QStringLiteral("/meminfo"));
+    const auto text = m_meminfo->read();
     return memoryFromMeminfo(text.value_or(QByteArray()), m_setup.physicalMemory());
 }
 

@@ -7,6 +7,7 @@
 #include "sources/status/gpu_figures.h"
 #include "sources/status/memory_figures.h"
 #include "sources/status/network_figures.h"
+#include "sources/status/small_file.h"
 #include "sources/status/system_roots.h"
 #include "sources/status/volumes.h"
 
@@ -43,7 +44,7 @@ public:
     QList<Battery> batteries() const;
 
     CpuShares cpuUsage();
-    MemoryFigures memory() const;
+    MemoryFigures memory();
     GpuFigures gpu() const;
     NetworkFigures network();
 
@@ -60,6 +61,8 @@ private:
     const std::optional<QString> &model();
 
     SamplerSetup m_setup;
+    // The kernel files read at every sample, kept open between samples.
+    std::unique_ptr<KeptFile> m_stat, m_meminfo, m_uptime, m_hostname;
     // Read once: neither the processor nor the machine changes while the helper runs.
     std::optional<std::optional<QString>> m_chip;
     std::optional<std::optional<QString>> m_model;
