@@ -19,9 +19,11 @@ std::optional<quint32> cardNumber(const char *name)
         return std::nullopt;
     quint64 n = 0;
     for (const char *p = name + 4; *p; ++p) {
-        if (*p < '0' || *p > '9' || n > 0xffffffffu / 10)
+        if (*p < '0' || *p > '9')
             return std::nullopt;
         n = n * 10 + quint64(*p - '0');
+        if (n > 0xffffffffu)
+            return std::nullopt;
     }
     return quint32(n);
 }
