@@ -97,10 +97,6 @@ QString handshake(const QByteArray &serverKey, const QByteArray &clientKey)
 
 TEST(TlsParameters, HandshakeSucceedsOnlyWithTheSameDerivedKey)
 {
-    int argc = 1;
-    char name[] = "tls_parameters_test";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     ASSERT_TRUE(QSslSocket::isFeatureSupported(QSsl::SupportedFeature::Psk));
 
     const QByteArray salt = "test-salt-nineteen!";
