@@ -1,0 +1,58 @@
+#include "protocol/ssl_connection.h"
+
+#include "protocol/ssl_socket_worker.h"
+
+namespace kest {
+
+SslConnection::SslConnection(QString host, quint16 port, TlsParameters parameters)
+    : worker(new SslSocketWorker(std::move(host), port, std::move(parameters)))
+{
+    thread.setObjectName(QStringLiteral("wire"));
+    worker->moveToThread(&thread);
+    // finished() is emitted on the wire thread itself, the socket's own thread.
+    QObject::connect(&thread, &QThread::finished, worker, [worker = worker] { delete worker; },
+                     Qt::DirectConnection);
+    thread.start(QThread::HighPriority);
+}
+
+SslConnection::~SslConnection()
+{
+    thread.quit();
+    thread.wait();
+}
+
+template <class Call>
+void SslConnection::queue(Call call)
+{
+    QMetaObject::invokeMethod(worker, [worker = worker, call = std::move(call)]() mutable { call(*worker); },
+                              Qt::QueuedConnection);
+}
+
+void SslConnection::setStateHandler(StateHandler handler)
+{
+    queue([handler = std::move(handler)](SslSocketWorker &w) mutable { w.setStateHandler(std::move(handler)); });
+}
+
+void SslConnection::start()
+{
+    queue([](SslSocketWorker &w) { w.start(); });
+}
+
+void SslConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
+{
+    queue([maximumBytes, handler = std::move(handler)](SslSocketWorker &w) mutable {
+        w.receive(maximumBytes, std::move(handler));
+    });
+}
+
+void SslConnection::write(QByteArray bytes)
+{
+    queue([bytes = std::move(bytes)](SslSocketWorker &w) { w.write(bytes); });
+}
+
+void SslConnection::cancel()
+{
+    queue([](SslSocketWorker &w) { w.cancel(); });
+}
+
+} // namespace kest

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "protocol/connection.h"
+#include "protocol/tls_parameters.h"
+
+#include <QThread>
+
+namespace kest {
+
+class SslSocketWorker;
+
+// A TLS-PSK client connection whose socket lives on its own high-priority
+// thread named "wire". Calls from the owner's thread are queued to it, which
+// also keeps writes in call order. Destroying it closes the socket and joins
+// the thread.
+class SslConnection final : public Connection {
+public:
+    SslConnection(QString host, quint16 port, TlsParameters parameters);
+    ~SslConnection() override;
+
+    void setStateHandler(StateHandler handler) override;
+    void start() override;
+    void receive(qsizetype maximumBytes, ReceiveHandler handler) override;
+    void write(QByteArray bytes) override;
+    void cancel() override;
+
+private:
+    template <class Call>
+    void queue(Call call);
+
+    QThread thread;
+    SslSocketWorker *worker;
+};
+
+} // namespace kest

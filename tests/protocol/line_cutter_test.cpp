@@ -1,0 +1,75 @@
+#include "protocol/line_cutter.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+
+namespace kest {
+namespace {
+
+QList<QByteArray> read(LineCutter &cutter, QByteArrayView bytes)
+{
+    cutter.append(bytes);
+    QList<QByteArray> lines;
+    while (const auto line = cutter.nextLine())
+        lines.append(line->toByteArray());
+    cutter.finishRead();
+    return lines;
+}
+
+void feedInPieces(LineCutter &cutter, qsizetype count, char byte)
+{
+    const QByteArray piece(1024 * 1024, byte);
+    for (qsizetype left = count; left > 0; left -= piece.size())
+        EXPECT_TRUE(read(cutter, QByteArrayView(piece).first(std::min(left, piece.size()))).isEmpty());
+}
+
+TEST(LineCutter, KeepsTheUnfinishedTailAcrossReadsAndDropsEmptyLines)
+{
+    LineCutter cutter;
+    EXPECT_EQ(read(cutter, "one\ntw"), QList<QByteArray>{"one"});
+    EXPECT_EQ(cutter.pendingBytes(), 2);
+    EXPECT_EQ(read(cutter, "o\r\n\n\nthree\nfo"), (QList<QByteArray>{"two\r", "three"}));
+    EXPECT_EQ(read(cutter, "ur\n"), QList<QByteArray>{"four"});
+    EXPECT_EQ(cutter.pendingBytes(), 0);
+    EXPECT_FALSE(cutter.overflowed());
+}
+
+TEST(LineCutter, TakesALineOfExactlyTheBound)
+{
+    LineCutter cutter;
+    feedInPieces(cutter, LineCutter::maxBufferedBytes, 'x');
+    EXPECT_FALSE(cutter.overflowed());
+    const auto lines = read(cutter, "\nnext\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), LineCutter::maxBufferedBytes);
+    EXPECT_EQ(lines[1], "next");
+}
+
+TEST(LineCutter, RefusesAnUnfinishedLinePastTheBoundForGood)
+{
+    LineCutter cutter;
+    feedInPieces(cutter, LineCutter::maxBufferedBytes, 'x');
+    cutter.append("y");
+    EXPECT_FALSE(cutter.nextLine());
+    EXPECT_FALSE(cutter.finishRead());
+    EXPECT_EQ(cutter.pendingBytes(), 0);
+    EXPECT_TRUE(read(cutter, "\nlate\n").isEmpty());
+    EXPECT_TRUE(cutter.overflowed());
+}
+
+TEST(LineCutter, RefusesACompleteLinePastTheBoundInOneRead)
+{
+    LineCutter cutter;
+    QByteArray bytes = "first\n" + QByteArray(LineCutter::maxBufferedBytes + 1, 'x') + "\nafter\n";
+    cutter.append(bytes);
+    const auto first = cutter.nextLine();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "first");
+    EXPECT_FALSE(cutter.nextLine());
+    EXPECT_FALSE(cutter.finishRead());
+}
+
+} // namespace
+} // namespace kest

@@ -1,0 +1,101 @@
+#include "psk_test_server.h"
+
+#include "event_loop.h"
+
+#include <QHostAddress>
+#include <QMap>
+#include <QTcpServer>
+
+namespace kest::test {
+
+QByteArray opensslKeyHex(const QByteArray &code, const QByteArray &salt)
+{
+    static QMap<QByteArray, QByteArray> cache;
+    const QByteArray cacheKey = code + '\0' + salt;
+    if (cache.contains(cacheKey))
+        return cache.value(cacheKey);
+    QProcess kdf;
+    kdf.start("openssl", {"kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt", "pass:" + code,
+                          "-kdfopt", "salt:" + salt, "-kdfopt", "iter:200000", "PBKDF2"});
+    if (!kdf.waitForFinished(60000) || kdf.exitCode() != 0)
+        return {};
+    const QByteArray hex = kdf.readAllStandardOutput().trimmed().replace(":", "");
+    cache.insert(cacheKey, hex);
+    return hex;
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+PskTestServer::PskTestServer(QByteArray keyHex, QStringList versionOptions, QStringList extraOptions)
+    : keyHex(std::move(keyHex)), versionOptions(std::move(versionOptions)), extraOptions(std::move(extraOptions))
+{
+}
+
+PskTestServer::~PskTestServer()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool PskTestServer::start()
+{
+    // Another test may take the port between asking and binding: try again then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        listenPort = freeLoopbackPort();
+        if (listenPort == 0)
+            continue;
+        collected.clear();
+        QStringList arguments{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(listenPort),
+                              "-nocert", "-psk", QString::fromLatin1(keyHex), "-psk_identity", "plorvane",
+                              "-cipher", "PSK-AES128-GCM-SHA256", "-naccept", "1"};
+        arguments += versionOptions;
+        arguments += extraOptions;
+        process.start("openssl", arguments);
+        if (!process.waitForStarted(10000))
+            return false;
+        const bool listening = waitUntil([this] {
+            return output().contains("ACCEPT\n") || process.state() == QProcess::NotRunning;
+        });
+        if (listening && process.state() == QProcess::Running)
+            return true;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return false;
+}
+
+void PskTestServer::send(const QByteArray &bytes)
+{
+    process.write(bytes);
+    process.waitForBytesWritten(5000);
+}
+
+void PskTestServer::endInput()
+{
+    process.closeWriteChannel();
+}
+
+QByteArray PskTestServer::output()
+{
+    collected += process.readAllStandardOutput();
+    return collected;
+}
+
+QList<QByteArray> PskTestServer::linesFromClient()
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : output().split('\n'))
+        if (line.startsWith('{'))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace kest::test

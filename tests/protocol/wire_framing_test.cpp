@@ -1,0 +1,188 @@
+#include "event_loop.h"
+#include "fakes/fake_connection.h"
+#include "recording_wire.h"
+
+#include "protocol/line_cutter.h"
+
+#include <gtest/gtest.h>
+
+namespace kest {
+namespace {
+
+using test::WireLog;
+
+constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
+constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
+constexpr char status[] = R"({"v":1,"msg":{"status":{"_0":{"cpu":0.25}}}})";
+
+class WireFramingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wire = test::makeRecordingWire(connection, log);
+        wire->start();
+    }
+
+    QList<QByteArray> delivered()
+    {
+        test::runPostedEvents();
+        return log->events;
+    }
+
+    std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>();
+    std::shared_ptr<WireLog> log = std::make_shared<WireLog>();
+    std::unique_ptr<test::LineWire> wire;
+};
+
+QByteArray lines(std::initializer_list<QByteArray> parts)
+{
+    QByteArray joined;
+    for (const QByteArray &part : parts)
+        joined += part + '\n';
+    return joined;
+}
+
+struct FramingCase {
+    const char *name;
+    QList<QByteArray> reads;
+    QList<QByteArray> expected;
+    int decodeCalls;
+};
+
+void PrintTo(const FramingCase &framingCase, std::ostream *out)
+{
+    *out << framingCase.name;
+}
+
+class WireFramingCases : public WireFramingTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(WireFramingCases, DeliversExactlyTheReadableLinesInOrder)
+{
+    for (const QByteArray &bytes : GetParam().reads)
+        connection->arrive(bytes);
+    EXPECT_EQ(delivered(), GetParam().expected);
+    EXPECT_EQ(log->decodeCalls, GetParam().decodeCalls);
+    EXPECT_TRUE(connection->receiving());
+    EXPECT_EQ(connection->cancelCalls(), 0);
+}
+
+QList<QByteArray> bytewise(const QByteArray &bytes)
+{
+    QList<QByteArray> reads;
+    for (char byte : bytes)
+        reads.append(QByteArray(1, byte));
+    return reads;
+}
+
+const FramingCase framingCases[] = {
+    {"TwoAndAHalfEnvelopesInOneRead",
+     {lines({ping, pong}) + QByteArray(status).left(20), QByteArray(status).mid(20) + '\n'},
+     {QByteArray("message:") + ping, QByteArray("message:") + pong, QByteArray("message:") + status},
+     3},
+    {"OneBytePerRead", bytewise(lines({ping})), {QByteArray("message:") + ping}, 1},
+    {"CarriageReturnStaysInTheLine",
+     {QByteArray(ping) + "\r\n"},
+     {QByteArray("message:") + ping + '\r'},
+     1},
+    {"UnreadableLinesAreDroppedQuietly",
+     {lines({"", "\r", "plain text", R"({"msg":{"ping":{}}})", R"({"v":"1","msg":{"ping":{}}})",
+             R"({"v":1.5,"msg":{"ping":{}}})", R"({"v":null})", "[1]", R"({"v":1,"msg":{"refused":{}}})",
+             ping})},
+     {QByteArray("message:") + ping},
+     2},
+    {"WholeNumberVersionsInAnyKeyOrder",
+     {lines({R"({"v":1.0,"msg":{"ping":{}}})", R"({"msg":{"pong":{}},"x":[],"v":1e0})"})},
+     {QByteArray("message:") + R"({"v":1.0,"msg":{"ping":{}}})",
+      QByteArray("message:") + R"({"msg":{"pong":{}},"x":[],"v":1e0})"},
+     2},
+    {"ForeignVersionsAreReportedWithoutReadingTheMessage",
+     {lines({R"({"v":2,"msg":"x"})", R"({"v":0})", R"({"v":-3,"msg":{"ping":{}}})", pong})},
+     {"mismatch:2", "mismatch:0", "mismatch:-3", QByteArray("message:") + pong},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, WireFramingCases, ::testing::ValuesIn(framingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WireFramingTest, HoldsAPartialEnvelopeUntilItsLineFeedArrives)
+{
+    connection->arrive(lines({ping, pong}) + R"({"v":1,"msg")");
+    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, QByteArray("message:") + pong}));
+    connection->arrive(R"(:{"ping":{}}})");
+    EXPECT_EQ(delivered().size(), 2);
+    connection->arrive("\n");
+    EXPECT_EQ(delivered().size(), 3);
+}
+
+TEST_F(WireFramingTest, StatesAndMessagesArriveInTheOrderTheyArose)
+{
+    connection->report(ConnectionState::preparing);
+    EXPECT_FALSE(wire->isReadyNow());
+    connection->report(ConnectionState::ready);
+    EXPECT_TRUE(wire->isReadyNow());
+    connection->arrive(lines({ping, R"({"v":2})"}));
+    connection->report(ConnectionState::failed, "reset");
+    EXPECT_FALSE(wire->isReadyNow());
+    EXPECT_EQ(log->events, QList<QByteArray>{}) << "nothing runs before the main thread takes its events";
+    EXPECT_EQ(delivered(), (QList<QByteArray>{"state:preparing", "state:ready", QByteArray("message:") + ping,
+                                              "mismatch:2", "state:failed"}));
+}
+
+TEST_F(WireFramingTest, EndOfStreamDeliversCompleteLinesThenCancelsAndDropsThePartial)
+{
+    connection->arriveAndFinish(lines({ping}) + R"({"v":1,"msg":{"pong":{}}})");
+    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:cancelled"}));
+    EXPECT_EQ(connection->cancelCalls(), 1);
+    EXPECT_FALSE(connection->receiving());
+}
+
+TEST_F(WireFramingTest, ReceiveErrorDeliversCompleteLinesThenEnds)
+{
+    connection->arriveAndFail(lines({ping}) + "{", "connection reset");
+    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:failed"}));
+    EXPECT_FALSE(connection->receiving());
+}
+
+TEST_F(WireFramingTest, AReleasedWireDeliversNothingAndReadsNoFurther)
+{
+    connection->report(ConnectionState::ready);
+    connection->arrive(lines({ping, R"({"v":3})"}));
+    wire.reset();
+    EXPECT_TRUE(delivered().isEmpty());
+
+    connection->arrive(lines({pong}));
+    EXPECT_TRUE(delivered().isEmpty());
+    EXPECT_FALSE(connection->receiving());
+    EXPECT_EQ(connection->cancelCalls(), 0) << "releasing a Wire leaves its connection to the owner";
+}
+
+TEST_F(WireFramingTest, ACallbackMayReleaseItsOwnWire)
+{
+    wire->onState = [this](ConnectionState, const QString &) { wire.reset(); };
+    connection->report(ConnectionState::failed, "reset");
+    connection->arrive(lines({ping}));
+    EXPECT_TRUE(delivered().isEmpty());
+    EXPECT_EQ(wire, nullptr);
+}
+
+TEST_F(WireFramingTest, AnUnfinishedLinePastTheBoundCancelsAfterTheLinesBeforeIt)
+{
+    connection->arrive(lines({ping}) + QByteArray(LineCutter::maxBufferedBytes, 'x'));
+    EXPECT_EQ(connection->cancelCalls(), 0);
+    connection->arrive("x");
+    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:cancelled"}));
+    EXPECT_EQ(connection->cancelCalls(), 1);
+}
+
+TEST_F(WireFramingTest, SendWritesOneEnvelopeLineReadyOrNot)
+{
+    wire->send(R"({"pong":{}})");
+    wire->send("unencodable");
+    connection->report(ConnectionState::ready);
+    wire->send(R"({"status":{"_0":{"text":"a\nb"}}})");
+    EXPECT_EQ(connection->written(), (QList<QByteArray>{R"({"v":1,"msg":{"pong":{}}})" "\n",
+                                                        R"({"v":1,"msg":{"status":{"_0":{"text":"a\nb"}}}})" "\n"}));
+}
+
+} // namespace
+} // namespace kest
