@@ -2,6 +2,10 @@
 
 namespace kest {
 
+namespace {
+constexpr qsizetype shrinkAboveBytes = qsizetype(8) * 1024 * 1024;
+}
+
 void LineCutter::append(QByteArrayView bytes)
 {
     if (!overflow)
@@ -38,6 +42,11 @@ bool LineCutter::finishRead()
     }
     if (buffer.size() > maxBufferedBytes)
         overflow = true;
+    // After a long line the allocation would stay at its size for the link's
+    // life; give it back once little of it is in use. The copy is at most a
+    // quarter of what was appended to grow it, so reads stay linear.
+    else if (buffer.capacity() > shrinkAboveBytes && buffer.size() < buffer.capacity() / 4)
+        buffer = QByteArray(buffer.constData(), buffer.size());
     if (overflow) {
         buffer = QByteArray();
         readOffset = scanned = 0;

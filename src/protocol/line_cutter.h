@@ -28,6 +28,7 @@ public:
 
     bool overflowed() const { return overflow; }
     qsizetype pendingBytes() const { return buffer.size() - readOffset; }
+    qsizetype allocatedBytes() const { return buffer.capacity(); }
 
 private:
     QByteArray buffer;

@@ -2,6 +2,8 @@
 
 #include "protocol/ssl_socket_worker.h"
 
+#include <openssl/crypto.h>
+
 namespace kest {
 
 SslConnection::SslConnection(QString host, quint16 port, TlsParameters parameters)
@@ -10,8 +12,15 @@ SslConnection::SslConnection(QString host, quint16 port, TlsParameters parameter
     thread.setObjectName(QStringLiteral("wire"));
     worker->moveToThread(&thread);
     // finished() is emitted on the wire thread itself, the socket's own thread.
-    QObject::connect(&thread, &QThread::finished, worker, [worker = worker] { delete worker; },
-                     Qt::DirectConnection);
+    // wait() returns before the thread's own exit handlers run, so OpenSSL's
+    // per-thread state is released here rather than left to them.
+    QObject::connect(
+        &thread, &QThread::finished, worker,
+        [worker = worker] {
+            delete worker;
+            OPENSSL_thread_stop();
+        },
+        Qt::DirectConnection);
     thread.start(QThread::HighPriority);
 }
 

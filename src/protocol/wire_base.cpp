@@ -100,6 +100,9 @@ bool WireBase::isReadyNow() const
 
 void WireBase::sendMessageJson(const QByteArray &messageJson)
 {
+    // Compact JSON never holds a raw LF; one here would split the envelope.
+    if (messageJson.contains('\n'))
+        return;
     static constexpr QByteArrayView head = R"({"v":1,"msg":)";
     static constexpr QByteArrayView tail = "}\n";
     QByteArray line;

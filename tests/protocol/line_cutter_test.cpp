@@ -36,6 +36,18 @@ TEST(LineCutter, KeepsTheUnfinishedTailAcrossReadsAndDropsEmptyLines)
     EXPECT_FALSE(cutter.overflowed());
 }
 
+TEST(LineCutter, GivesBackTheRoomOfALongLineOnceItIsCut)
+{
+    LineCutter cutter;
+    feedInPieces(cutter, 16 * 1024 * 1024, 'x');
+    EXPECT_GE(cutter.allocatedBytes(), 16 * 1024 * 1024);
+    const auto lines = read(cutter, "\ntail");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(cutter.pendingBytes(), 4);
+    EXPECT_LT(cutter.allocatedBytes(), 1024 * 1024);
+    EXPECT_EQ(read(cutter, "\n"), QList<QByteArray>{"tail"});
+}
+
 TEST(LineCutter, TakesALineOfExactlyTheBound)
 {
     LineCutter cutter;

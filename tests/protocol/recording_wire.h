@@ -7,6 +7,12 @@
 #include <QString>
 
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
 
 namespace kest::test {
 

@@ -100,7 +100,9 @@ TEST_F(SslWireTest, PeerCloseDeliversTheLastLineDropsThePartialAndCancels)
 
     server.send(QByteArray(ping) + "\n" + R"({"v":1,"msg":{"po)");
     server.endInput();
-    ASSERT_TRUE(test::waitUntil([&] { return log->events.last().startsWith("state:") && !wire->isReadyNow(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return log->events.contains("state:cancelled") || log->events.contains("state:failed");
+    }));
     EXPECT_EQ(log->events,
               (QList<QByteArray>{"state:preparing", "state:ready", QByteArray("message:") + ping, "state:cancelled"}));
 }
@@ -136,6 +138,7 @@ TEST_F(SslWireTest, OffersOnlyThePskSuiteOverTls12WithTheSharedIdentity)
     ASSERT_TRUE(server.start());
     connectTo(server.port());
     ASSERT_TRUE(waitForEvent("state:ready"));
+    ASSERT_TRUE(test::waitUntil([&] { return server.output().contains("psk_identity (len="); }));
 
     const QByteArray trace = server.output();
     const qsizetype hello = trace.indexOf("ClientHello");

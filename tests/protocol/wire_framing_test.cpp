@@ -178,6 +178,7 @@ TEST_F(WireFramingTest, SendWritesOneEnvelopeLineReadyOrNot)
 {
     wire->send(R"({"pong":{}})");
     wire->send("unencodable");
+    wire->send("{\"pong\":\n{}}");
     connection->report(ConnectionState::ready);
     wire->send(R"({"status":{"_0":{"text":"a\nb"}}})");
     EXPECT_EQ(connection->written(), (QList<QByteArray>{R"({"v":1,"msg":{"pong":{}}})" "\n",
