@@ -2,7 +2,6 @@
 // lines read in socket-sized pieces, and one long line arriving a byte per read,
 // which must stay linear in its length (the LF search resumes, nothing is
 // re-copied per read).
-#include "protocol/envelope_peek.h"
 #include "protocol/line_cutter.h"
 
 #include <benchmark/benchmark.h>
@@ -44,15 +43,6 @@ void BM_CutStreamIntoLines(benchmark::State &state)
     state.counters["lines"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CutStreamIntoLines)->Arg(1024)->Arg(16 * 1024)->Arg(mebibyte)->Unit(benchmark::kMillisecond);
-
-void BM_PeekVersion(benchmark::State &state)
-{
-    const QByteArray line = R"({"v":1,"msg":{"status":{"_0":{"cpu":0.25,"memoryUsed":12345678901,"name":"desk"}}}})";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kest::EnvelopePeek::read(line));
-    state.SetBytesProcessed(state.iterations() * line.size());
-}
-BENCHMARK(BM_PeekVersion);
 
 void BM_LongLineOneBytePerRead(benchmark::State &state)
 {

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes, split into arbitrary reads, through the line cutter
-// and the version peek, and checks the lines against a plain split of the
-// whole stream: same lines, same order, none empty, none holding a LF.
-#include "protocol/envelope_peek.h"
+// and the envelope decoder, and checks the lines against a plain split of the
+// whole stream: same lines, same order, none empty, none holding a LF; and a
+// decoded line never gives both a message and a foreign version.
 #include "protocol/line_cutter.h"
+#include "protocol/model/envelope.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         offset += readSize;
         while (const auto line = cutter.nextLine()) {
             check(!line->isEmpty() && !line->contains('\n'));
-            if (const auto peek = kest::EnvelopePeek::read(*line))
-                check(line->contains('v'));
             lines.append(line->toByteArray());
+            const auto decoded = kest::Envelope::decode(lines.last());
+            check(!(decoded.message && decoded.foreignVersion));
+            check(!decoded.foreignVersion || *decoded.foreignVersion != kest::Envelope::currentVersion);
         }
         check(cutter.finishRead());
     }

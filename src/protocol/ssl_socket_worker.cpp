@@ -37,9 +37,12 @@ void SslSocketWorker::start()
         fail(QStringLiteral("TLS pre-shared keys are not supported by the TLS backend"));
         return;
     }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    if (!applyTlsParameters(parameters, configuration)) {
+        fail(QStringLiteral("the TLS library does not know the cipher suite"));
+        return;
+    }
     socket = new QSslSocket(this);
-    QSslConfiguration configuration = socket->sslConfiguration();
-    applyTlsParameters(configuration, parameters);
     socket->setSslConfiguration(configuration);
     connectSignals();
     report(ConnectionState::preparing);

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace kest::test {
@@ -47,29 +48,21 @@ PskTestServer::~PskTestServer()
 
 bool PskTestServer::start()
 {
-    // Another test may take the port between asking and binding: try again then.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        listenPort = freeLoopbackPort();
-        if (listenPort == 0)
-            continue;
-        collected.clear();
-        QStringList arguments{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(listenPort),
-                              "-nocert", "-psk", QString::fromLatin1(keyHex), "-psk_identity", "plorvane",
-                              "-cipher", "PSK-AES128-GCM-SHA256", "-naccept", "1"};
-        arguments += versionOptions;
-        arguments += extraOptions;
-        process.start("openssl", arguments);
-        if (!process.waitForStarted(10000))
-            return false;
-        const bool listening = waitUntil([this] {
-            return output().contains("ACCEPT\n") || process.state() == QProcess::NotRunning;
-        });
-        if (listening && process.state() == QProcess::Running)
-            return true;
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return false;
+    QStringList arguments{"s_server", "-accept", "127.0.0.1:0", "-nocert", "-psk", QString::fromLatin1(keyHex),
+                          "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256", "-naccept", "1"};
+    arguments += versionOptions;
+    arguments += extraOptions;
+    process.start("openssl", arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    static const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)\n"));
+    QRegularExpressionMatch match;
+    waitUntil([&] {
+        match = accept.match(QString::fromLatin1(output()));
+        return match.hasMatch() || process.state() == QProcess::NotRunning;
+    });
+    listenPort = match.hasMatch() ? match.captured(1).toUShort() : 0;
+    return listenPort != 0;
 }
 
 void PskTestServer::send(const QByteArray &bytes)

@@ -12,7 +12,7 @@ namespace kest::test {
 QByteArray opensslKeyHex(const QByteArray &code, const QByteArray &salt);
 
 // A TLS-PSK tablet stand-in: `openssl s_server -nocert -psk` on 127.0.0.1 at a
-// free port, taking one connection. What is written to it goes to the client;
+// port the system picks, taking one connection. What is written to it goes to the client;
 // what the client sends shows up in output().
 class PskTestServer {
 public:

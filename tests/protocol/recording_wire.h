@@ -1,6 +1,7 @@
 #pragma once
 
-#include "protocol/basic_wire.h"
+#include "protocol/model/message.h"
+#include "protocol/wire.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,16 +17,10 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 
 namespace kest::test {
 
-// A Wire whose message is the envelope line itself, so tests see exactly which
-// lines were handed on. Lines containing "refused" fail to decode, and the
-// message "unencodable" fails to encode.
-using LineWire = BasicWire<QByteArray>;
-
+// What a Wire handed to the main thread, in order: "state:ready",
+// "mismatch:2", "message:ping" (the case name).
 struct WireLog {
     QList<QByteArray> events;
-    int decodeCalls = 0;
-
-    QList<QByteArray> messages() const;
 };
 
 inline const char *stateName(ConnectionState state)
@@ -42,38 +37,18 @@ inline const char *stateName(ConnectionState state)
 }
 
 // Every callback writes into the shared log, which outlives the Wire.
-inline std::unique_ptr<LineWire> makeRecordingWire(std::shared_ptr<Connection> connection,
-                                                   const std::shared_ptr<WireLog> &log)
+inline std::unique_ptr<Wire> makeRecordingWire(std::shared_ptr<Connection> connection,
+                                               const std::shared_ptr<WireLog> &log)
 {
-    MessageCodec<QByteArray> codec{
-        [log](QByteArrayView line) -> std::optional<QByteArray> {
-            ++log->decodeCalls;
-            if (line.contains(QByteArrayView("refused")))
-                return std::nullopt;
-            return line.toByteArray();
-        },
-        [](const QByteArray &message) -> std::optional<QByteArray> {
-            if (message == "unencodable")
-                return std::nullopt;
-            return message;
-        },
-    };
-    auto wire = std::make_unique<LineWire>(std::move(connection), std::move(codec));
+    auto wire = std::make_unique<Wire>(std::move(connection));
     wire->onState = [log](ConnectionState state, const QString &) {
         log->events.append(QByteArray("state:") + stateName(state));
     };
     wire->onMismatch = [log](qint64 version) { log->events.append("mismatch:" + QByteArray::number(version)); };
-    wire->onMessage = [log](const QByteArray &line) { log->events.append("message:" + line); };
+    wire->onMessage = [log](const Message &message) {
+        log->events.append(QByteArray("message:") + caseName(message));
+    };
     return wire;
-}
-
-inline QList<QByteArray> WireLog::messages() const
-{
-    QList<QByteArray> lines;
-    for (const QByteArray &event : events)
-        if (event.startsWith("message:"))
-            lines.append(event.mid(8));
-    return lines;
 }
 
 } // namespace kest::test

@@ -2,6 +2,7 @@
 #include "psk_test_server.h"
 #include "recording_wire.h"
 
+#include "protocol/pairing.h"
 #include "protocol/ssl_connection.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ constexpr char salt[] = "kest-test-salt-0019";
 constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
 constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
 
+// The tablet's key comes from the openssl tool, the helper's from Pairing.
 QByteArray keyHexFor(const QByteArray &code)
 {
     return test::opensslKeyHex(code, salt);
@@ -27,9 +29,8 @@ QByteArray keyHexFor(const QByteArray &code)
 
 TlsParameters parametersFor(const QByteArray &code)
 {
-    TlsParameters parameters;
-    parameters.key = QByteArray::fromHex(keyHexFor(code));
-    return parameters;
+    const auto key = Pairing::deriveKey(QString::fromLatin1(code), salt);
+    return Pairing::tlsParameters(key.value_or(QByteArray()));
 }
 
 class SslWireTest : public ::testing::Test {
@@ -46,7 +47,7 @@ protected:
     }
 
     std::shared_ptr<WireLog> log = std::make_shared<WireLog>();
-    std::unique_ptr<test::LineWire> wire;
+    std::unique_ptr<Wire> wire;
 };
 
 TEST_F(SslWireTest, CarriesLinesBothWaysAndReportsAForeignVersion)
@@ -54,19 +55,19 @@ TEST_F(SslWireTest, CarriesLinesBothWaysAndReportsAForeignVersion)
     PskTestServer server(keyHexFor("ABCDEFGH"));
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     connectTo(server.port());
-    wire->send(R"({"hello":{}})");
+    wire->send(msg::Hello{"helper"});
     ASSERT_TRUE(waitForEvent("state:ready")) << log->events.join(' ').toStdString();
     EXPECT_TRUE(wire->isReadyNow());
 
     server.send(QByteArray(ping) + "\n" + R"({"v":2,"msg":"x"})" + "\n" + pong + "\n");
-    ASSERT_TRUE(waitForEvent(QByteArray("message:") + pong));
-    wire->send(R"({"pong":{}})");
+    ASSERT_TRUE(waitForEvent("message:pong"));
+    wire->send(msg::Pong{});
     ASSERT_TRUE(test::waitUntil([&] { return server.linesFromClient().size() == 2; })) << server.output().toStdString();
 
-    EXPECT_EQ(log->events, (QList<QByteArray>{"state:preparing", "state:ready", QByteArray("message:") + ping,
-                                              "mismatch:2", QByteArray("message:") + pong}));
+    EXPECT_EQ(log->events,
+              (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "mismatch:2", "message:pong"}));
     EXPECT_EQ(server.linesFromClient(),
-              (QList<QByteArray>{R"({"v":1,"msg":{"hello":{}}})", R"({"v":1,"msg":{"pong":{}}})"}));
+              (QList<QByteArray>{R"({"v":1,"msg":{"hello":{"device":"helper"}}})", R"({"v":1,"msg":{"pong":{}}})"}));
 
     // Releasing the Wire mid-stream closes the socket on its own thread; what
     // was already on its way to the main thread is not delivered.
@@ -87,8 +88,8 @@ TEST_F(SslWireTest, JoinsALineSplitAcrossRecordsAndDropsEmptyLines)
     server.send(R"({"v":1,"msg":{"pi)");
     test::waitUntil([] { return false; }, 300);
     server.send(QByteArray(R"(ng":{}}})") + "\r\n\n" + pong + "\n");
-    ASSERT_TRUE(waitForEvent(QByteArray("message:") + pong));
-    EXPECT_EQ(log->messages(), (QList<QByteArray>{QByteArray(ping) + '\r', pong}));
+    ASSERT_TRUE(waitForEvent("message:pong"));
+    EXPECT_EQ(log->events, (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "message:pong"}));
 }
 
 TEST_F(SslWireTest, PeerCloseDeliversTheLastLineDropsThePartialAndCancels)
@@ -103,8 +104,7 @@ TEST_F(SslWireTest, PeerCloseDeliversTheLastLineDropsThePartialAndCancels)
     ASSERT_TRUE(test::waitUntil([&] {
         return log->events.contains("state:cancelled") || log->events.contains("state:failed");
     }));
-    EXPECT_EQ(log->events,
-              (QList<QByteArray>{"state:preparing", "state:ready", QByteArray("message:") + ping, "state:cancelled"}));
+    EXPECT_EQ(log->events, (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "state:cancelled"}));
 }
 
 TEST_F(SslWireTest, AWrongKeyFailsTheHandshake)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kest {
 namespace {
 
@@ -13,7 +15,7 @@ using test::WireLog;
 
 constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
 constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
-constexpr char status[] = R"({"v":1,"msg":{"status":{"_0":{"cpu":0.25}}}})";
+constexpr char hello[] = R"({"v":1,"msg":{"hello":{"device":"Kestovar"}}})";
 
 class WireFramingTest : public ::testing::Test {
 protected:
@@ -31,7 +33,7 @@ protected:
 
     std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>();
     std::shared_ptr<WireLog> log = std::make_shared<WireLog>();
-    std::unique_ptr<test::LineWire> wire;
+    std::unique_ptr<Wire> wire;
 };
 
 QByteArray lines(std::initializer_list<QByteArray> parts)
@@ -42,11 +44,18 @@ QByteArray lines(std::initializer_list<QByteArray> parts)
     return joined;
 }
 
+QList<QByteArray> bytewise(const QByteArray &bytes)
+{
+    QList<QByteArray> reads;
+    for (char byte : bytes)
+        reads.append(QByteArray(1, byte));
+    return reads;
+}
+
 struct FramingCase {
     const char *name;
     QList<QByteArray> reads;
     QList<QByteArray> expected;
-    int decodeCalls;
 };
 
 void PrintTo(const FramingCase &framingCase, std::ostream *out)
@@ -61,44 +70,27 @@ TEST_P(WireFramingCases, DeliversExactlyTheReadableLinesInOrder)
     for (const QByteArray &bytes : GetParam().reads)
         connection->arrive(bytes);
     EXPECT_EQ(delivered(), GetParam().expected);
-    EXPECT_EQ(log->decodeCalls, GetParam().decodeCalls);
     EXPECT_TRUE(connection->receiving());
     EXPECT_EQ(connection->cancelCalls(), 0);
 }
 
-QList<QByteArray> bytewise(const QByteArray &bytes)
-{
-    QList<QByteArray> reads;
-    for (char byte : bytes)
-        reads.append(QByteArray(1, byte));
-    return reads;
-}
-
 const FramingCase framingCases[] = {
     {"TwoAndAHalfEnvelopesInOneRead",
-     {lines({ping, pong}) + QByteArray(status).left(20), QByteArray(status).mid(20) + '\n'},
-     {QByteArray("message:") + ping, QByteArray("message:") + pong, QByteArray("message:") + status},
-     3},
-    {"OneBytePerRead", bytewise(lines({ping})), {QByteArray("message:") + ping}, 1},
-    {"CarriageReturnStaysInTheLine",
-     {QByteArray(ping) + "\r\n"},
-     {QByteArray("message:") + ping + '\r'},
-     1},
+     {lines({ping, pong}) + QByteArray(hello).left(20), QByteArray(hello).mid(20) + '\n'},
+     {"message:ping", "message:pong", "message:hello"}},
+    {"OneBytePerRead", bytewise(lines({hello})), {"message:hello"}},
+    {"CarriageReturnBeforeTheLineFeed", {QByteArray(ping) + "\r\n" + pong + "\r\n"}, {"message:ping", "message:pong"}},
     {"UnreadableLinesAreDroppedQuietly",
      {lines({"", "\r", "plain text", R"({"msg":{"ping":{}}})", R"({"v":"1","msg":{"ping":{}}})",
-             R"({"v":1.5,"msg":{"ping":{}}})", R"({"v":null})", "[1]", R"({"v":1,"msg":{"refused":{}}})",
-             ping})},
-     {QByteArray("message:") + ping},
-     2},
+             R"({"v":1.5,"msg":{"ping":{}}})", R"({"v":null})", "[1]", R"({"v":1})", R"({"v":1,"msg":{"Ping":{}}})",
+             R"({"v":1,"msg":{"ping":{},"pong":{}}})", R"({"v":1,"msg":{"ping":true}})", ping})},
+     {"message:ping"}},
     {"WholeNumberVersionsInAnyKeyOrder",
      {lines({R"({"v":1.0,"msg":{"ping":{}}})", R"({"msg":{"pong":{}},"x":[],"v":1e0})"})},
-     {QByteArray("message:") + R"({"v":1.0,"msg":{"ping":{}}})",
-      QByteArray("message:") + R"({"msg":{"pong":{}},"x":[],"v":1e0})"},
-     2},
+     {"message:ping", "message:pong"}},
     {"ForeignVersionsAreReportedWithoutReadingTheMessage",
      {lines({R"({"v":2,"msg":"x"})", R"({"v":0})", R"({"v":-3,"msg":{"ping":{}}})", pong})},
-     {"mismatch:2", "mismatch:0", "mismatch:-3", QByteArray("message:") + pong},
-     1},
+     {"mismatch:2", "mismatch:0", "mismatch:-3", "message:pong"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, WireFramingCases, ::testing::ValuesIn(framingCases),
@@ -107,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, WireFramingCases, ::testing::ValuesIn(framingCas
 TEST_F(WireFramingTest, HoldsAPartialEnvelopeUntilItsLineFeedArrives)
 {
     connection->arrive(lines({ping, pong}) + R"({"v":1,"msg")");
-    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, QByteArray("message:") + pong}));
+    EXPECT_EQ(delivered(), (QList<QByteArray>{"message:ping", "message:pong"}));
     connection->arrive(R"(:{"ping":{}}})");
     EXPECT_EQ(delivered().size(), 2);
     connection->arrive("\n");
@@ -124,14 +116,14 @@ TEST_F(WireFramingTest, StatesAndMessagesArriveInTheOrderTheyArose)
     connection->report(ConnectionState::failed, "reset");
     EXPECT_FALSE(wire->isReadyNow());
     EXPECT_EQ(log->events, QList<QByteArray>{}) << "nothing runs before the main thread takes its events";
-    EXPECT_EQ(delivered(), (QList<QByteArray>{"state:preparing", "state:ready", QByteArray("message:") + ping,
-                                              "mismatch:2", "state:failed"}));
+    EXPECT_EQ(delivered(),
+              (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "mismatch:2", "state:failed"}));
 }
 
 TEST_F(WireFramingTest, EndOfStreamDeliversCompleteLinesThenCancelsAndDropsThePartial)
 {
-    connection->arriveAndFinish(lines({ping}) + R"({"v":1,"msg":{"pong":{}}})");
-    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:cancelled"}));
+    connection->arriveAndFinish(lines({ping}) + pong);
+    EXPECT_EQ(delivered(), (QList<QByteArray>{"message:ping", "state:cancelled"}));
     EXPECT_EQ(connection->cancelCalls(), 1);
     EXPECT_FALSE(connection->receiving());
 }
@@ -139,7 +131,7 @@ TEST_F(WireFramingTest, EndOfStreamDeliversCompleteLinesThenCancelsAndDropsThePa
 TEST_F(WireFramingTest, ReceiveErrorDeliversCompleteLinesThenEnds)
 {
     connection->arriveAndFail(lines({ping}) + "{", "connection reset");
-    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:failed"}));
+    EXPECT_EQ(delivered(), (QList<QByteArray>{"message:ping", "state:failed"}));
     EXPECT_FALSE(connection->receiving());
 }
 
@@ -170,19 +162,20 @@ TEST_F(WireFramingTest, AnUnfinishedLinePastTheBoundCancelsAfterTheLinesBeforeIt
     connection->arrive(lines({ping}) + QByteArray(LineCutter::maxBufferedBytes, 'x'));
     EXPECT_EQ(connection->cancelCalls(), 0);
     connection->arrive("x");
-    EXPECT_EQ(delivered(), (QList<QByteArray>{QByteArray("message:") + ping, "state:cancelled"}));
+    EXPECT_EQ(delivered(), (QList<QByteArray>{"message:ping", "state:cancelled"}));
     EXPECT_EQ(connection->cancelCalls(), 1);
 }
 
 TEST_F(WireFramingTest, SendWritesOneEnvelopeLineReadyOrNot)
 {
-    wire->send(R"({"pong":{}})");
-    wire->send("unencodable");
-    wire->send("{\"pong\":\n{}}");
+    wire->send(msg::Pong{});
+    msg::Status unwritable;
+    unwritable.value.cpu = std::nan("");
+    wire->send(unwritable);
     connection->report(ConnectionState::ready);
-    wire->send(R"({"status":{"_0":{"text":"a\nb"}}})");
+    wire->send(msg::Result{true, QStringLiteral("a\nb")});
     EXPECT_EQ(connection->written(), (QList<QByteArray>{R"({"v":1,"msg":{"pong":{}}})" "\n",
-                                                        R"({"v":1,"msg":{"status":{"_0":{"text":"a\nb"}}}})" "\n"}));
+                                                        R"({"v":1,"msg":{"result":{"ok":true,"reason":"a\nb"}}})" "\n"}));
 }
 
 } // namespace
