@@ -1,3 +1,5 @@
+#include "server/server.h"
+
 #include <QApplication>
 
 // The helper's process entry. The application object comes first, so that
@@ -9,5 +11,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    kest::Server::shared();
     return app.exec();
 }

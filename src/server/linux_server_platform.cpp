@@ -1,0 +1,20 @@
+#include "server/keychain.h"
+#include "server/server_platform.h"
+
+#include "platform/linux/ini_preferences.h"
+#include "platform/linux/libsecret_store.h"
+#include "platform/linux/syslog_system_log.h"
+
+namespace kest {
+
+ServerPlatform linuxServerPlatform()
+{
+    ServerPlatform p;
+    p.preferences = std::make_shared<IniPreferences>(IniPreferences::defaultConfigRoot(),
+                                                     QString::fromLatin1(IniPreferences::helperDomain));
+    p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
+    p.log = std::make_shared<SyslogSystemLog>();
+    return p;
+}
+
+} // namespace kest

@@ -1,0 +1,109 @@
+#include "server/server.h"
+
+#include "protocol/wire.h"
+
+#include "sources/placeholders/extras_source.h"
+#include "sources/placeholders/nas_source.h"
+#include "sources/placeholders/now_playing_source.h"
+#include "sources/status/sampler.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace kest {
+
+Server::Server(ServerPlatform platform, QObject *parent)
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_sampler(std::make_unique<Sampler>())
+    , m_extrasSource(new ExtrasSource(this))
+    , m_nas(new NASSource(this))
+    , m_nowPlaying(new NowPlayingSource(this))
+{
+}
+
+Server::~Server() = default;
+
+Server &Server::shared()
+{
+    // Made once, on the main thread, and kept for the life of the process.
+    static Server *instance = new Server(linuxServerPlatform());
+    return *instance;
+}
+
+ControlState Server::initialControls()
+{
+    ControlState state;
+    state.canLock = false;
+    state.canSleepDisplay = false;
+    state.canFocus = false;
+    state.canOpenApps = true;
+    return state;
+}
+
+void Server::insertTransfer(const QString &id, Transfer t)
+{
+    m_transfers.insert(id, std::move(t));
+    emit transfersChanged();
+}
+
+void Server::removeTransfer(const QString &id)
+{
+    m_transfers.remove(id);
+    emit transfersChanged();
+}
+
+void Server::insertLink(const Endpoint &endpoint, Wire *wire)
+{
+    m_links.insert(endpoint, wire);
+    emit linksChanged();
+}
+
+void Server::removeLink(const Endpoint &endpoint)
+{
+    m_links.remove(endpoint);
+    emit linksChanged();
+}
+
+void Server::setHeard(const Endpoint &endpoint, Date when)
+{
+    m_heard.insert(endpoint, when);
+    emit heardChanged();
+}
+
+void Server::broadcast(const Message &message)
+{
+    for (Wire *wire : std::as_const(m_links))
+        if (wire && wire->isReadyNow())
+            wire->send(message);
+}
+
+void Server::appendTimer(QTimer *timer)
+{
+    m_timers.append(timer);
+    emit timersChanged();
+}
+
+std::function<void(const Message &)> Server::sourceSend()
+{
+    return [self = QPointer<Server>(this)](const Message &m) {
+        if (self)
+            self->broadcast(m);
+    };
+}
+
+std::function<bool()> Server::sourceActive()
+{
+    return [self = QPointer<Server>(this)] { return self && self->clients() > 0; };
+}
+
+std::function<std::optional<NASInfo>()> Server::sourceNasInfo()
+{
+    return [self = QPointer<Server>(this)]() -> std::optional<NASInfo> {
+        if (!self)
+            return std::nullopt;
+        return self->nas().info;
+    };
+}
+
+} // namespace kest

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "protocol/model/message.h"
+#include "server/endpoint.h"
+#include "server/same_value.h"
+#include "server/server_platform.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace kest {
+
+class ExtrasSource;
+class NASSource;
+class NowPlayingSource;
+class Sampler;
+class Wire;
+
+// A large preview file held for the tablet to fetch in chunks.
+struct Transfer {
+    QByteArray data;
+    Date at;
+    friend bool operator==(const Transfer &a, const Transfer &b)
+    {
+        return a.data == b.data && a.at.seconds == b.at.seconds;
+    }
+};
+
+// The hub of the helper: every piece of state that links, pushes, file serving and the
+// windows share, on the main thread only. Feature logic lives in its own files; this
+// class holds the state, signals its changes and broadcasts.
+//
+// A whole-value write of an equal value stores silently; transfers, links, browser and
+// usage signal on every write; in-place changes always signal.
+class Server : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 clients READ clients NOTIFY clientsChanged)
+    Q_PROPERTY(bool paired READ paired NOTIFY pairingKeyChanged)
+    Q_PROPERTY(bool pairFailed READ pairFailed NOTIFY pairFailedChanged)
+    Q_PROPERTY(bool chromeReadable READ chromeReadable NOTIFY chromeReadableChanged)
+
+public:
+    explicit Server(ServerPlatform platform, QObject *parent = nullptr);
+    ~Server() override;
+
+    // The one instance of the process, made on first use on the main thread.
+    static Server &shared();
+
+    // --- observable state ----------------------------------------------------------------
+    qint64 clients() const { return m_clients; }
+    void setClients(qint64 v) { assign(m_clients, v, &Server::clientsChanged); }
+
+    bool chromeReadable() const { return m_chromeReadable; }
+    void setChromeReadable(bool v) { assign(m_chromeReadable, v, &Server::chromeReadableChanged); }
+
+    const QList<AppInfo> &apps() const { return m_apps; }
+    void setApps(QList<AppInfo> v) { assign(m_apps, std::move(v), &Server::appsChanged); }
+
+    const std::optional<QByteArray> &pairingKey() const { return m_pairingKey; }
+    void setPairingKey(std::optional<QByteArray> v) { assign(m_pairingKey, std::move(v), &Server::pairingKeyChanged); }
+    bool paired() const { return m_pairingKey.has_value(); }
+
+    bool pairFailed() const { return m_pairFailed; }
+    void setPairFailed(bool v) { assign(m_pairFailed, v, &Server::pairFailedChanged); }
+
+    const std::optional<QString> &versionProblem() const { return m_versionProblem; }
+    void setVersionProblem(std::optional<QString> v) { assign(m_versionProblem, std::move(v), &Server::versionProblemChanged); }
+
+    const std::optional<QString> &newVersion() const { return m_newVersion; }
+    void setNewVersion(std::optional<QString> v) { assign(m_newVersion, std::move(v), &Server::newVersionChanged); }
+
+    const QHash<QString, Transfer> &transfers() const { return m_transfers; }
+    void setTransfers(QHash<QString, Transfer> v) { assignAlways(m_transfers, std::move(v), &Server::transfersChanged); }
+    void insertTransfer(const QString &id, Transfer t);
+    void removeTransfer(const QString &id);
+
+    const QSet<QString> &wanted() const { return m_wanted; }
+    void setWanted(QSet<QString> v) { assign(m_wanted, std::move(v), &Server::wantedChanged); }
+
+    // The link of each discovered tablet. The server owns the links; a replaced or removed
+    // link is cancelled by whoever removes it.
+    const QHash<Endpoint, Wire *> &links() const { return m_links; }
+    void setLinks(QHash<Endpoint, Wire *> v) { assignAlways(m_links, std::move(v), &Server::linksChanged); }
+    void insertLink(const Endpoint &endpoint, Wire *wire);
+    void removeLink(const Endpoint &endpoint);
+
+    // When each link was created or last delivered a served message; never pruned.
+    const QHash<Endpoint, Date> &heard() const { return m_heard; }
+    void setHeard(const Endpoint &endpoint, Date when);
+
+    const QList<QTimer *> &timers() const { return m_timers; }
+    void appendTimer(QTimer *timer);
+
+    const QMap<QString, QList<Date>> &launchDays() const { return m_launchDays; }
+    void setLaunchDays(QMap<QString, QList<Date>> v) { assign(m_launchDays, std::move(v), &Server::launchDaysChanged); }
+
+    bool usagePending() const { return m_usagePending; }
+    void setUsagePending(bool v) { assign(m_usagePending, v, &Server::usagePendingChanged); }
+
+    const std::optional<QUrl> &wallpaperURL() const { return m_wallpaperURL; }
+    void setWallpaperURL(std::optional<QUrl> v) { assign(m_wallpaperURL, std::move(v), &Server::wallpaperURLChanged); }
+
+    const std::optional<QByteArray> &wallpaper() const { return m_wallpaper; }
+    void setWallpaper(std::optional<QByteArray> v) { assign(m_wallpaper, std::move(v), &Server::wallpaperChanged); }
+
+    const QList<CalEvent> &calendar() const { return m_calendar; }
+    void setCalendar(QList<CalEvent> v) { assign(m_calendar, std::move(v), &Server::calendarChanged); }
+
+    const ControlState &controls() const { return m_controls; }
+    void setControls(ControlState v) { assign(m_controls, std::move(v), &Server::controlsChanged); }
+
+    const QList<DesktopItem> &desktop() const { return m_desktop; }
+    void setDesktop(QList<DesktopItem> v) { assign(m_desktop, std::move(v), &Server::desktopChanged); }
+
+    const QList<Bookmark> &bookmarks() const { return m_bookmarks; }
+    void setBookmarks(QList<Bookmark> v) { assign(m_bookmarks, std::move(v), &Server::bookmarksChanged); }
+
+    const std::optional<Date> &bookmarksDate() const { return m_bookmarksDate; }
+    void setBookmarksDate(std::optional<Date> v) { assign(m_bookmarksDate, std::move(v), &Server::bookmarksDateChanged); }
+
+    bool calendarStarted() const { return m_calendarStarted; }
+    void setCalendarStarted(bool v) { assign(m_calendarStarted, v, &Server::calendarStartedChanged); }
+
+    bool openSettingsIfUnreadable() const { return m_openSettingsIfUnreadable; }
+    void setOpenSettingsIfUnreadable(bool v)
+    {
+        assign(m_openSettingsIfUnreadable, v, &Server::openSettingsIfUnreadableChanged);
+    }
+
+    const ServerPlatform &platform() const { return m_platform; }
+    Preferences &preferences() const { return *m_platform.preferences; }
+
+    // --- the sources, fixed for the server's life -------------------------------------------
+    Sampler &sampler() const { return *m_sampler; }
+    ExtrasSource &extrasSource() const { return *m_extrasSource; }
+    NASSource &nas() const { return *m_nas; }
+    NowPlayingSource &nowPlaying() const { return *m_nowPlaying; }
+
+    // --- pushes ----------------------------------------------------------------------------
+    // One envelope line to every link whose connection is ready at this moment; nothing
+    // is held back for the others.
+    void broadcast(const Message &message);
+
+    // The callbacks handed to the sources; each holds the server weakly.
+    std::function<void(const Message &)> sourceSend();
+    std::function<bool()> sourceActive();
+    std::function<std::optional<NASInfo>()> sourceNasInfo();
+
+signals:
+    void clientsChanged();
+    void chromeReadableChanged();
+    void appsChanged();
+    void pairingKeyChanged();
+    void pairFailedChanged();
+    void versionProblemChanged();
+    void newVersionChanged();
+    void transfersChanged();
+    void wantedChanged();
+    void linksChanged();
+    void heardChanged();
+    void timersChanged();
+    void launchDaysChanged();
+    void usagePendingChanged();
+    void wallpaperURLChanged();
+    void wallpaperChanged();
+    void calendarChanged();
+    void controlsChanged();
+    void desktopChanged();
+    void bookmarksChanged();
+    void bookmarksDateChanged();
+    void calendarStartedChanged();
+    void openSettingsIfUnreadableChanged();
+
+private:
+    template<class T>
+    void assign(T &slot, T value, void (Server::*changed)())
+    {
+        const bool same = sameValue(slot, value);
+        slot = std::move(value);
+        if (!same)
+            emit(this->*changed)();
+    }
+    template<class T>
+    void assignAlways(T &slot, T value, void (Server::*changed)())
+    {
+        slot = std::move(value);
+        emit(this->*changed)();
+    }
+
+    ServerPlatform m_platform;
+    qint64 m_clients = 0;
+    bool m_chromeReadable = true;
+    QList<AppInfo> m_apps;
+    std::optional<QByteArray> m_pairingKey;
+    bool m_pairFailed = false;
+    std::optional<QString> m_versionProblem;
+    std::optional<QString> m_newVersion;
+    QHash<QString, Transfer> m_transfers;
+    QSet<QString> m_wanted;
+    QHash<Endpoint, Wire *> m_links;
+    QHash<Endpoint, Date> m_heard;
+    std::unique_ptr<Sampler> m_sampler;
+    ExtrasSource *m_extrasSource = nullptr;
+    NASSource *m_nas = nullptr;
+    NowPlayingSource *m_nowPlaying = nullptr;
+    QList<QTimer *> m_timers;
+    QMap<QString, QList<Date>> m_launchDays;
+    bool m_usagePending = false;
+    std::optional<QUrl> m_wallpaperURL;
+    std::optional<QByteArray> m_wallpaper;
+    QList<CalEvent> m_calendar;
+    ControlState m_controls = initialControls();
+    QList<DesktopItem> m_desktop;
+    QList<Bookmark> m_bookmarks;
+    std::optional<Date> m_bookmarksDate;
+    bool m_calendarStarted = false;
+    bool m_openSettingsIfUnreadable = false;
+
+    // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
+    // read always differs and is pushed.
+    static ControlState initialControls();
+};
+
+} // namespace kest

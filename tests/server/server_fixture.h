@@ -1,0 +1,19 @@
+#pragma once
+
+#include "fakes/fake_preferences.h"
+#include "fakes/fake_secret_store.h"
+#include "fakes/fake_system_log.h"
+#include "server/server_platform.h"
+
+namespace kest::test {
+
+// A server platform made of fakes; tests reach the fakes through the members.
+struct FakeServerPlatform {
+    std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
+
+    ServerPlatform platform() const { return {preferences, secrets, log}; }
+};
+
+} // namespace kest::test
