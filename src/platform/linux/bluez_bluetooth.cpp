@@ -1,0 +1,73 @@
+#include "platform/linux/bluez_bluetooth.h"
+
+#include "platform/linux/dbus_objects.h"
+
+#include <QRegularExpression>
+
+namespace kest {
+
+namespace {
+
+const QString kService = QStringLiteral("org.bluez");
+const QString kDeviceIface = QStringLiteral("org.bluez.Device1");
+
+std::optional<QString> textProperty(const QVariantMap &props, const QString &name)
+{
+    const QVariant value = props.value(name);
+    if (value.userType() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+BluezBluetooth::BluezBluetooth(QDBusConnection systemBus) : m_bus(std::move(systemBus)) {}
+
+bool BluezBluetooth::isWellFormedAddress(const QString &address)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}$"));
+    return form.match(address).hasMatch();
+}
+
+std::optional<QList<PairedDevice>> BluezBluetooth::pairedDevices()
+{
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"));
+    if (!objects)
+        return std::nullopt;
+    QList<PairedDevice> devices;
+    for (const auto &[path, interfaces] : *objects) {
+        if (!interfaces.contains(kDeviceIface))
+            continue;
+        const QVariantMap props = interfaces.value(kDeviceIface);
+        if (!props.value(QStringLiteral("Paired")).toBool())
+            continue;
+        PairedDevice device;
+        device.name = textProperty(props, QStringLiteral("Name"));
+        device.address = textProperty(props, QStringLiteral("Address"));
+        device.connected = props.value(QStringLiteral("Connected")).toBool();
+        devices.append(device);
+    }
+    return devices;
+}
+
+void BluezBluetooth::setConnected(const QString &address, bool connect)
+{
+    if (!isWellFormedAddress(address))
+        return;
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"));
+    if (!objects)
+        return;
+    for (const auto &[path, interfaces] : *objects) {
+        if (!interfaces.contains(kDeviceIface))
+            continue;
+        const std::optional<QString> known = textProperty(interfaces.value(kDeviceIface), QStringLiteral("Address"));
+        if (!known || known->compare(address, Qt::CaseInsensitive) != 0)
+            continue;
+        dbus::sendAndForget(m_bus, QDBusMessage::createMethodCall(kService, path, kDeviceIface,
+                                                                  connect ? QStringLiteral("Connect")
+                                                                          : QStringLiteral("Disconnect")));
+        return;
+    }
+}
+
+} // namespace kest

@@ -1,0 +1,94 @@
+// GLib first: its headers use `signals` as a name, which Qt defines as a keyword.
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
+#include "platform/linux/gsettings_appearance.h"
+
+#include "platform/linux/dbus_objects.h"
+
+namespace kest {
+
+namespace {
+
+constexpr char kSchema[] = "org.gnome.desktop.interface";
+constexpr char kKey[] = "color-scheme";
+
+} // namespace
+
+GSettingsAppearance::GSettingsAppearance(QDBusConnection sessionBus, QString schemaDir, QString keyfile)
+    : m_bus(std::move(sessionBus)), m_schemaDir(std::move(schemaDir)), m_keyfile(std::move(keyfile))
+{
+}
+
+std::optional<bool> GSettingsAppearance::portalPrefersDark()
+{
+    QDBusMessage read = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage reply = dbus::callBounded(m_bus, read);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return std::nullopt;
+    // The portal wraps the value in a second variant.
+    bool ok = false;
+    const uint scheme = dbus::unwrapVariant(reply.arguments().at(0)).toUInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return scheme == 1;
+}
+
+template<class Use>
+void GSettingsAppearance::withInterfaceSettings(Use use)
+{
+    GSettingsSchemaSource *source = nullptr;
+    if (m_schemaDir.isEmpty()) {
+        source = g_settings_schema_source_get_default(); // may be null: no schemas installed
+        if (source)
+            g_settings_schema_source_ref(source);
+    } else {
+        source = g_settings_schema_source_new_from_directory(m_schemaDir.toLocal8Bit().constData(), nullptr, TRUE,
+                                                             nullptr);
+    }
+    if (!source)
+        return;
+    GSettingsSchema *schema = g_settings_schema_source_lookup(source, kSchema, TRUE);
+    g_settings_schema_source_unref(source);
+    if (!schema)
+        return;
+    if (g_settings_schema_has_key(schema, kKey)) {
+        GSettingsBackend *backend = nullptr;
+        if (!m_keyfile.isEmpty())
+            backend = g_keyfile_settings_backend_new(m_keyfile.toLocal8Bit().constData(), "/", nullptr);
+        GSettings *settings = g_settings_new_full(schema, backend, nullptr);
+        use(settings);
+        g_object_unref(settings);
+        if (backend)
+            g_object_unref(backend);
+    }
+    g_settings_schema_unref(schema);
+}
+
+bool GSettingsAppearance::darkMode()
+{
+    if (const std::optional<bool> portal = portalPrefersDark())
+        return *portal;
+    bool dark = false;
+    withInterfaceSettings([&dark](GSettings *settings) {
+        gchar *value = g_settings_get_string(settings, kKey);
+        dark = value && qstrcmp(value, "prefer-dark") == 0;
+        g_free(value);
+    });
+    return dark;
+}
+
+void GSettingsAppearance::setDarkMode(bool dark)
+{
+    withInterfaceSettings([dark](GSettings *settings) {
+        // A key whose type differs from the schema's is refused by GLib; nothing happens then.
+        g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
+        g_settings_sync();
+    });
+}
+
+} // namespace kest

@@ -1,0 +1,35 @@
+#include "sources/controls/linux_control_backends.h"
+
+#include "platform/linux/absent_airdrop.h"
+#include "platform/linux/absent_shortcuts_tool.h"
+#include "platform/linux/bluez_bluetooth.h"
+#include "platform/linux/gsettings_appearance.h"
+#include "platform/linux/network_manager_wifi.h"
+#include "platform/linux/pulse_audio_system.h"
+#include "platform/linux/x11_desktop_actions.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+namespace kest {
+
+ControlBackends makeLinuxControlBackends()
+{
+    ControlBackends backends;
+    backends.audio = std::make_shared<PulseAudioSystem>();
+    backends.wifi = std::make_shared<NetworkManagerWifi>(QDBusConnection::systemBus());
+    backends.bluetooth = std::make_shared<BluezBluetooth>(QDBusConnection::systemBus());
+    backends.appearance = std::make_shared<GSettingsAppearance>(QDBusConnection::sessionBus());
+    backends.airDrop = std::make_shared<AbsentAirDrop>();
+    backends.desktop = std::make_shared<X11DesktopActions>(QGuiApplication::platformName() == QLatin1String("xcb"),
+                                                           QStandardPaths::findExecutable(QStringLiteral("xset")));
+    FocusSwitch::Environment focus;
+    focus.databaseDir = QDir::homePath() + QStringLiteral("/Library/DoNotDisturb/DB");
+    focus.tool = std::make_shared<AbsentShortcutsTool>();
+    backends.focus = FocusSwitch::create(std::move(focus));
+    return backends;
+}
+
+} // namespace kest
