@@ -1,0 +1,203 @@
+#include "test_daemons.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kest::test {
+
+void ensureCoreApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "platform_tests";
+    static char *argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+static void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+PrivateBus::~PrivateBus()
+{
+    for (const QString &name : std::as_const(m_connections))
+        QDBusConnection::disconnectFromBus(name);
+    stop(m_daemon);
+}
+
+bool PrivateBus::start()
+{
+    ensureCoreApplication();
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return false;
+    m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                            QStringLiteral("--print-address=1")});
+    if (!m_daemon.waitForStarted(5000))
+        return false;
+    if (!waitFor([this] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 5000))
+        return false;
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    return !m_address.isEmpty();
+}
+
+QDBusConnection PrivateBus::connect(const QString &name)
+{
+    m_connections.append(name);
+    return QDBusConnection::connectToBus(m_address, name);
+}
+
+DbusMock::DbusMock(PrivateBus &bus, QString service, QString templateName)
+    : m_bus(bus), m_service(std::move(service)), m_template(std::move(templateName))
+{
+}
+
+DbusMock::~DbusMock()
+{
+    stop(m_process);
+}
+
+bool DbusMock::start()
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        return false;
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return false;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                             QStringLiteral("-t"), m_template});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    m_connection = m_bus.connect(QStringLiteral("mock-driver-") + m_template);
+    return waitFor([this] {
+        return m_process.state() == QProcess::NotRunning
+            || m_connection.interface()->isServiceRegistered(m_service).value();
+    }, 20000) && m_process.state() == QProcess::Running;
+}
+
+QDBusMessage DbusMock::call(const QString &path, const QString &interface, const QString &method,
+                            const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(m_service, path, interface, method);
+    message.setArguments(arguments);
+    return m_connection.call(message, QDBus::Block, 10000);
+}
+
+QList<QVariantList> DbusMock::calls(const QString &path, const QString &method)
+{
+    QList<QVariantList> result;
+    const QDBusMessage reply =
+        call(path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"), {method});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return result;
+    const QDBusArgument log = reply.arguments().at(0).value<QDBusArgument>();
+    log.beginArray();
+    while (!log.atEnd()) {
+        quint64 time = 0;
+        QVariantList arguments;
+        log.beginStructure();
+        log >> time >> arguments;
+        log.endStructure();
+        result.append(arguments);
+    }
+    log.endArray();
+    return result;
+}
+
+int DbusMock::callCount(const QString &path, const QString &method)
+{
+    return int(calls(path, method).size());
+}
+
+PulseDaemon::~PulseDaemon()
+{
+    stop(m_daemon);
+}
+
+bool PulseDaemon::start()
+{
+    ensureCoreApplication();
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (pulseaudio.isEmpty() || !m_dir.isValid())
+        return false;
+    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("home"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    m_daemon.setProcessEnvironment(env);
+    m_daemon.setWorkingDirectory(m_dir.path());
+    m_daemon.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulse.log")));
+    m_daemon.setStandardErrorFile(m_dir.filePath(QStringLiteral("pulse.log")), QIODevice::Append);
+    m_daemon.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                                QStringLiteral("--disable-shm"), QStringLiteral("--log-target=stderr"),
+                                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix"),
+                                QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=kst")});
+    if (!m_daemon.waitForStarted(5000))
+        return false;
+    const QString socket = m_dir.filePath(QStringLiteral("run/pulse/native"));
+    return waitFor([&] {
+        return m_daemon.state() == QProcess::NotRunning
+            || (QFileInfo::exists(socket) && pactl({QStringLiteral("info")}).contains(QStringLiteral("kst")));
+    }, 15000) && m_daemon.state() == QProcess::Running;
+}
+
+QString PulseDaemon::server() const
+{
+    return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("run/pulse/native"));
+}
+
+QString PulseDaemon::pactl(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server());
+    env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace kest::test
