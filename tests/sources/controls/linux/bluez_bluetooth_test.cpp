@@ -1,0 +1,139 @@
+#include "platform/linux/bluez_bluetooth.h"
+#include "sources/controls/bluetooth_devices.h"
+
+#include "support/test_daemons.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+
+#include <gtest/gtest.h>
+
+// One method entry of dbusmock's AddObject, D-Bus type (ssss).
+struct MockMethod {
+    QString name, inSignature, outSignature, code;
+};
+Q_DECLARE_METATYPE(MockMethod)
+
+QDBusArgument &operator<<(QDBusArgument &arg, const MockMethod &m)
+{
+    arg.beginStructure();
+    arg << m.name << m.inSignature << m.outSignature << m.code;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument &operator>>(const QDBusArgument &arg, MockMethod &m)
+{
+    arg.beginStructure();
+    arg >> m.name >> m.inSignature >> m.outSignature >> m.code;
+    arg.endStructure();
+    return arg;
+}
+
+namespace kest {
+namespace {
+
+const QString kBluezMock = QStringLiteral("org.bluez.Mock");
+
+// BlueZ's dbusmock template with adapter hci0 and paired devices Alpha, beta (connected),
+// Zeta (connected) and Beta, an unpaired "Stranger" and a paired device without a name.
+class BluezTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bus.start())
+            GTEST_SKIP() << "no dbus-daemon here";
+        mock = std::make_unique<test::DbusMock>(bus, QStringLiteral("org.bluez"), QStringLiteral("bluez5"));
+        if (!mock->start())
+            GTEST_SKIP() << "python3-dbusmock cannot run here";
+        ASSERT_EQ(mock->call(QStringLiteral("/"), kBluezMock, QStringLiteral("AddAdapter"),
+                             {QStringLiteral("hci0"), QStringLiteral("host")})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+        alpha = addDevice("AA:00:00:00:00:01", "Alpha", true, false);
+        addDevice("AA:00:00:00:00:02", "beta", true, true);
+        addDevice("AA:00:00:00:00:03", "Zeta", true, true);
+        addDevice("AA:00:00:00:00:04", "Beta", true, false);
+        stranger = addDevice("AA:00:00:00:00:05", "Stranger", false, false);
+        // A paired device that reports no Name.
+        qDBusRegisterMetaType<MockMethod>();
+        qDBusRegisterMetaType<QList<MockMethod>>();
+        const QDBusMessage nameless = mock->call(
+            QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddObject"),
+            {QStringLiteral("/org/bluez/hci0/dev_AA_00_00_00_00_06"), QStringLiteral("org.bluez.Device1"),
+             QVariantMap{{QStringLiteral("Address"), QStringLiteral("AA:00:00:00:00:06")},
+                         {QStringLiteral("Paired"), true},
+                         {QStringLiteral("Connected"), false}},
+             QVariant::fromValue(QList<MockMethod>{})});
+        ASSERT_EQ(nameless.type(), QDBusMessage::ReplyMessage) << nameless.errorMessage().toStdString();
+        bluetooth = std::make_unique<BluezBluetooth>(bus.connect(QStringLiteral("helper")));
+    }
+
+    QString addDevice(const char *address, const char *name, bool paired, bool connected)
+    {
+        const QString a = QString::fromUtf8(address);
+        const QDBusMessage added = mock->call(QStringLiteral("/"), kBluezMock, QStringLiteral("AddDevice"),
+                                              {QStringLiteral("hci0"), a, QString::fromUtf8(name)});
+        EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+        if (paired)
+            mock->call(QStringLiteral("/"), kBluezMock, QStringLiteral("PairDevice"), {QStringLiteral("hci0"), a, 0});
+        if (connected)
+            mock->call(QStringLiteral("/"), kBluezMock, QStringLiteral("ConnectDevice"), {QStringLiteral("hci0"), a});
+        return added.arguments().value(0).toString();
+    }
+    int connectCalls(const QString &path)
+    {
+        return mock->callCount(path, QStringLiteral("Connect")) + mock->callCount(path, QStringLiteral("Disconnect"));
+    }
+
+    test::PrivateBus bus;
+    std::unique_ptr<test::DbusMock> mock;
+    std::unique_ptr<BluezBluetooth> bluetooth;
+    QString alpha, stranger;
+};
+
+TEST_F(BluezTest, PairedNamedDevicesConnectedFirstThenByCodePoint)
+{
+    const auto devices = bluetoothDevices(*bluetooth);
+    ASSERT_TRUE(devices);
+    QStringList names;
+    for (const BTDevice &d : *devices)
+        names.append(d.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Zeta"), QStringLiteral("beta"), QStringLiteral("Alpha"),
+                                  QStringLiteral("Beta")}));
+    EXPECT_EQ(devices->first().address, QStringLiteral("AA:00:00:00:00:03"));
+    EXPECT_TRUE(devices->first().connected);
+}
+
+TEST_F(BluezTest, ConnectGoesToTheListedDeviceOnly)
+{
+    for (const char *bad : {"../x", "zz", "AA:00:00:00:00", "AA:00:00:00:00:01:02", "AA-00-00-00-00-01",
+                            "AA:00:00:00:00:0G", "AA:00:00:00:00:09" /* well formed, unknown */}) {
+        bluetooth->setConnected(QString::fromUtf8(bad), true);
+    }
+    // Calls on one connection arrive in order: once the good one is logged, any bad one
+    // would have been too.
+    bluetooth->setConnected(QStringLiteral("aa:00:00:00:00:01"), true);
+    ASSERT_TRUE(test::waitFor([&] { return mock->callCount(alpha, QStringLiteral("Connect")) == 1; }));
+    const QString bus0 = QStringLiteral("/org/bluez/hci0");
+    int total = 0;
+    for (int i = 1; i <= 6; ++i)
+        total += connectCalls(bus0 + QStringLiteral("/dev_AA_00_00_00_00_0%1").arg(i));
+    EXPECT_EQ(total, 1);
+
+    bluetooth->setConnected(QStringLiteral("AA:00:00:00:00:05"), false);
+    EXPECT_TRUE(test::waitFor([&] { return mock->callCount(stranger, QStringLiteral("Disconnect")) == 1; }));
+}
+
+TEST(BluezUnreachable, NoBusMeansNoList)
+{
+    test::ensureCoreApplication();
+    BluezBluetooth bluetooth(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kest-bus"),
+                                                           QStringLiteral("nowhere-bluez")));
+    EXPECT_FALSE(bluetoothDevices(bluetooth));
+    bluetooth.setConnected(QStringLiteral("AA:00:00:00:00:01"), true);
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere-bluez"));
+}
+
+} // namespace
+} // namespace kest
