@@ -43,7 +43,8 @@ protected:
     {
         if (!bus.start())
             GTEST_SKIP() << "no dbus-daemon here";
-        mock = std::make_unique<test::DbusMock>(bus, QStringLiteral("org.bluez"), QStringLiteral("bluez5"));
+        mock = std::make_unique<test::DbusMock>(
+            bus, QStringLiteral("org.bluez"), QStringList{QStringLiteral("--system"), QStringLiteral("-t"), QStringLiteral("bluez5")});
         if (!mock->start())
             GTEST_SKIP() << "python3-dbusmock cannot run here";
         ASSERT_EQ(mock->call(QStringLiteral("/"), kBluezMock, QStringLiteral("AddAdapter"),

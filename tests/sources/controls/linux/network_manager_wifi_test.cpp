@@ -24,7 +24,8 @@ protected:
     {
         if (!bus.start())
             GTEST_SKIP() << "no dbus-daemon here";
-        mock = std::make_unique<test::DbusMock>(bus, kNmIface, QStringLiteral("networkmanager"));
+        mock = std::make_unique<test::DbusMock>(
+            bus, kNmIface, QStringList{QStringLiteral("--system"), QStringLiteral("-t"), QStringLiteral("networkmanager")});
         if (!mock->start())
             GTEST_SKIP() << "python3-dbusmock cannot run here";
         device = mockCall(QStringLiteral("AddWiFiDevice"), {QStringLiteral("wifi0"), QStringLiteral("wlan0"), 100u});

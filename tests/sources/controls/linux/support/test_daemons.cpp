@@ -74,8 +74,8 @@ QDBusConnection PrivateBus::connect(const QString &name)
     return QDBusConnection::connectToBus(m_address, name);
 }
 
-DbusMock::DbusMock(PrivateBus &bus, QString service, QString templateName)
-    : m_bus(bus), m_service(std::move(service)), m_template(std::move(templateName))
+DbusMock::DbusMock(PrivateBus &bus, QString service, QStringList arguments)
+    : m_bus(bus), m_service(std::move(service)), m_arguments(std::move(arguments))
 {
 }
 
@@ -96,15 +96,15 @@ bool DbusMock::start()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
     m_process.setProcessEnvironment(env);
     // The mock logs every call on its standard output; an unread pipe would fill and stall it.
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                             QStringLiteral("-t"), m_template});
+    m_process.start(python, QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock")} + m_arguments);
     if (!m_process.waitForStarted(5000))
         return false;
-    m_connection = m_bus.connect(QStringLiteral("mock-driver-") + m_template);
+    m_connection = m_bus.connect(QStringLiteral("mock-driver-") + m_service);
     return waitFor([this] {
         return m_process.state() == QProcess::NotRunning
             || m_connection.interface()->isServiceRegistered(m_service).value();

@@ -36,11 +36,12 @@ private:
     QStringList m_connections;
 };
 
-// `python3 -m dbusmock --system -t <template>` on the private bus (exported to the mock as
-// its system bus).
+// `python3 -m dbusmock <arguments>` on the private bus, which the mock sees as both its
+// system and its session bus: ({"--system", "-t", "bluez5"}) for a template, or
+// ({"--session", service, path, interface}) for a bare object.
 class DbusMock {
 public:
-    DbusMock(PrivateBus &bus, QString service, QString templateName);
+    DbusMock(PrivateBus &bus, QString service, QStringList arguments);
     ~DbusMock();
     bool start();
     // Calls a method of the mock and answers the reply (an error message on failure).
@@ -54,7 +55,7 @@ public:
 private:
     PrivateBus &m_bus;
     QString m_service;
-    QString m_template;
+    QStringList m_arguments;
     QProcess m_process;
     QDBusConnection m_connection{QString()};
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/gsettings_appearance.h"
 
+#include "support/test_daemons.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -17,12 +19,7 @@ class GSettingsAppearanceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char *argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        test::ensureCoreApplication();
         if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() || !hasSchema())
             GTEST_SKIP() << "no gsettings tool or desktop-interface schema here";
         keyfile = config.filePath(QStringLiteral("glib-2.0/settings/keyfile"));
@@ -76,6 +73,39 @@ TEST_F(GSettingsAppearanceTest, AMissingSchemaReadsLightAndWritesNothing)
     appearance.setDarkMode(true); // GLib would end the process on a missing schema
     EXPECT_FALSE(appearance.darkMode());
     EXPECT_FALSE(QFile::exists(keyfile));
+}
+
+// The desktop portal, when it answers, decides; GSettings is asked only without it.
+TEST_F(GSettingsAppearanceTest, ThePortalAnswerComesFirst)
+{
+    test::PrivateBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no dbus-daemon here";
+    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    test::DbusMock portal(bus, service,
+                          {QStringLiteral("--session"), service, QStringLiteral("/org/freedesktop/portal/desktop"),
+                           QStringLiteral("org.freedesktop.portal.Settings")});
+    if (!portal.start())
+        GTEST_SKIP() << "python3-dbusmock cannot run here";
+    auto answer = [&](int scheme) {
+        // Like the portal, the value comes wrapped in a second variant.
+        const QDBusMessage added = portal.call(
+            QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("AddMethod"),
+            {QString(), QStringLiteral("Read"), QStringLiteral("ss"), QStringLiteral("v"),
+             QStringLiteral("ret = dbus.UInt32(%1, variant_level=2)").arg(scheme)});
+        ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    };
+    GSettingsAppearance appearance(bus.connect(QStringLiteral("appearance")), QString(), keyfile);
+    appearance.setDarkMode(true); // GSettings says dark...
+    answer(2);
+    EXPECT_FALSE(appearance.darkMode()); // ...the portal says light
+    answer(1);
+    appearance.setDarkMode(false);
+    EXPECT_TRUE(appearance.darkMode());
+    const auto reads = portal.calls(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("Read"));
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.first(), (QVariantList{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}));
 }
 
 } // namespace
