@@ -23,6 +23,8 @@ packages=(
   libpulse-dev pulseaudio-utils
   # independent references used by tests
   python3 python3-gi jq icu-devtools xvfb
+  # real peers of the control tests: a sound server, D-Bus service mocks
+  pulseaudio python3-dbusmock
 )
 
 missing=()
