@@ -31,7 +31,7 @@ bool BluezBluetooth::isWellFormedAddress(const QString &address)
 
 std::optional<QList<PairedDevice>> BluezBluetooth::pairedDevices()
 {
-    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"));
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"), &m_backoff);
     if (!objects)
         return std::nullopt;
     QList<PairedDevice> devices;
@@ -54,7 +54,7 @@ void BluezBluetooth::setConnected(const QString &address, bool connect)
 {
     if (!isWellFormedAddress(address))
         return;
-    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"));
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"), &m_backoff);
     if (!objects)
         return;
     for (const auto &[path, interfaces] : *objects) {

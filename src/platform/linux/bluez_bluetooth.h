@@ -2,6 +2,8 @@
 
 #include "platform/bluetooth_system.h"
 
+#include "platform/linux/dbus_objects.h"
+
 #include <QDBusConnection>
 
 namespace kest {
@@ -24,6 +26,7 @@ public:
 
 private:
     QDBusConnection m_bus;
+    dbus::Backoff m_backoff;
 };
 
 } // namespace kest

@@ -6,12 +6,28 @@
 
 namespace kest::dbus {
 
-QDBusMessage callBounded(const QDBusConnection &bus, QDBusMessage call, int timeoutMs)
+// How long a service that timed out is left alone.
+static constexpr auto kBackoff = std::chrono::seconds(10);
+
+void Backoff::note(const QDBusMessage &reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
+        m_until = std::chrono::steady_clock::now() + kBackoff;
+}
+
+QDBusMessage callBounded(const QDBusConnection &bus, QDBusMessage call, Backoff *backoff)
 {
     if (!bus.isConnected())
         return call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no bus"));
+    if (backoff && backoff->holding())
+        return call.createErrorReply(QDBusError::NoReply, QStringLiteral("service timed out recently"));
     call.setAutoStartService(false);
-    return bus.call(call, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
+    if (backoff)
+        backoff->note(reply);
+    return reply;
 }
 
 void sendAndForget(const QDBusConnection &bus, QDBusMessage call)
@@ -23,11 +39,13 @@ void sendAndForget(const QDBusConnection &bus, QDBusMessage call)
 }
 
 std::optional<ManagedObjects> managedObjects(const QDBusConnection &bus, const QString &service,
-                                             const QString &root)
+                                             const QString &root, Backoff *backoff)
 {
     const QDBusMessage reply = callBounded(
-        bus, QDBusMessage::createMethodCall(service, root, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                            QStringLiteral("GetManagedObjects")));
+        bus,
+        QDBusMessage::createMethodCall(service, root, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                       QStringLiteral("GetManagedObjects")),
+        backoff);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
         || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -23,15 +24,27 @@ using ManagedObjects = QList<std::pair<QString, Interfaces>>;
 
 inline constexpr int kReadTimeoutMs = 500;
 
-// A blocking call; the reply is an error message on failure or time-out.
-QDBusMessage callBounded(const QDBusConnection &bus, QDBusMessage call, int timeoutMs = kReadTimeoutMs);
+// Keeps callers away from a service that let a call time out, for a while, so that a hung
+// service costs one time-out now and then rather than one per reading.
+class Backoff {
+public:
+    bool holding() const { return std::chrono::steady_clock::now() < m_until; }
+    void note(const QDBusMessage &reply);
+
+private:
+    std::chrono::steady_clock::time_point m_until;
+};
+
+// A blocking call; the reply is an error message on failure or time-out (or at once while
+// `backoff` holds).
+QDBusMessage callBounded(const QDBusConnection &bus, QDBusMessage call, Backoff *backoff = nullptr);
 
 // A call whose answer nobody waits for (for commands that may take seconds).
 void sendAndForget(const QDBusConnection &bus, QDBusMessage call);
 
 // org.freedesktop.DBus.ObjectManager.GetManagedObjects of `service` at `root`.
 std::optional<ManagedObjects> managedObjects(const QDBusConnection &bus, const QString &service,
-                                             const QString &root);
+                                             const QString &root, Backoff *backoff = nullptr);
 
 const Interfaces *findObject(const ManagedObjects &objects, const QString &path);
 

@@ -27,7 +27,7 @@ std::optional<bool> GSettingsAppearance::portalPrefersDark()
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = dbus::callBounded(m_bus, read);
+    const QDBusMessage reply = dbus::callBounded(m_bus, read, &m_backoff);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return std::nullopt;
     // The portal wraps the value in a second variant.

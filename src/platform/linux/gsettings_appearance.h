@@ -2,6 +2,8 @@
 
 #include "platform/appearance_settings.h"
 
+#include "platform/linux/dbus_objects.h"
+
 #include <QDBusConnection>
 #include <QString>
 
@@ -27,6 +29,7 @@ private:
     void withInterfaceSettings(Use use);
 
     QDBusConnection m_bus;
+    dbus::Backoff m_backoff;
     QString m_schemaDir;
     QString m_keyfile;
 };

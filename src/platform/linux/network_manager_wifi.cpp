@@ -59,7 +59,7 @@ QString NetworkManagerWifi::decodeSsid(const QByteArray &bytes)
 
 std::optional<NetworkManagerWifi::Snapshot> NetworkManagerWifi::readSnapshot()
 {
-    std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, kRoot);
+    std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, kRoot, &m_backoff);
     if (!objects)
         return std::nullopt;
     const dbus::Interfaces *manager = dbus::findObject(*objects, kManagerPath);
@@ -93,7 +93,8 @@ QStringList NetworkManagerWifi::knownSsids(const QStringList &connectionPaths,
             ssid = *cached;
         } else {
             const QDBusMessage reply = dbus::callBounded(
-                m_bus, QDBusMessage::createMethodCall(kService, path, kConnectionIface, QStringLiteral("GetSettings")));
+                m_bus, QDBusMessage::createMethodCall(kService, path, kConnectionIface, QStringLiteral("GetSettings")),
+                &m_backoff);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
                 continue; // not kept: asked again next time
             const auto settings = qdbus_cast<ConnectionSettings>(reply.arguments().at(0));

@@ -2,6 +2,8 @@
 
 #include "platform/wifi_system.h"
 
+#include "platform/linux/dbus_objects.h"
+
 #include <QDBusConnection>
 #include <QHash>
 
@@ -39,6 +41,7 @@ private:
     QStringList knownSsids(const QStringList &connectionPaths, QHash<QString, QString> *ssidToConnection);
 
     QDBusConnection m_bus;
+    dbus::Backoff m_backoff;
     QHash<QString, QString> m_connectionSsids; // saved-connection path → SSID ("" when none)
 };
 

@@ -126,6 +126,29 @@ TEST_F(BluezTest, ConnectGoesToTheListedDeviceOnly)
     EXPECT_TRUE(test::waitFor([&] { return mock->callCount(stranger, QStringLiteral("Disconnect")) == 1; }));
 }
 
+// A service that hangs costs one time-out, then is left alone for a while.
+TEST(BluezHung, OneTimeOutThenNoMoreCalls)
+{
+    test::PrivateBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no dbus-daemon here";
+    const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+    test::DbusMock mock(bus, QStringLiteral("org.bluez"),
+                        {QStringLiteral("--system"), QStringLiteral("org.bluez"), QStringLiteral("/"), objectManager});
+    if (!mock.start())
+        GTEST_SKIP() << "python3-dbusmock cannot run here";
+    const QDBusMessage added = mock.call(
+        QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"),
+        {objectManager, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{oa{sa{sv}}}"),
+         QStringLiteral("import time; time.sleep(1.5); ret = {}")});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    BluezBluetooth bluetooth(bus.connect(QStringLiteral("helper")));
+    EXPECT_FALSE(bluetooth.pairedDevices());
+    EXPECT_FALSE(bluetooth.pairedDevices());
+    bluetooth.setConnected(QStringLiteral("AA:00:00:00:00:01"), true);
+    EXPECT_EQ(mock.callCount(QStringLiteral("/"), QStringLiteral("GetManagedObjects")), 1);
+}
+
 TEST(BluezUnreachable, NoBusMeansNoList)
 {
     test::ensureCoreApplication();
