@@ -1,7 +1,8 @@
 #include "platform/linux/bluez_bluetooth.h"
 #include "sources/controls/bluetooth_devices.h"
 
-#include "support/test_daemons.h"
+#include "peers/test_daemons.h"
+#include "support/wait.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -115,7 +116,7 @@ TEST_F(BluezTest, ConnectGoesToTheListedDeviceOnly)
     // Calls on one connection arrive in order: once the good one is logged, any bad one
     // would have been too.
     bluetooth->setConnected(QStringLiteral("aa:00:00:00:00:01"), true);
-    ASSERT_TRUE(test::waitFor([&] { return mock->callCount(alpha, QStringLiteral("Connect")) == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return mock->callCount(alpha, QStringLiteral("Connect")) == 1; }));
     const QString bus0 = QStringLiteral("/org/bluez/hci0");
     int total = 0;
     for (int i = 1; i <= 6; ++i)
@@ -123,7 +124,7 @@ TEST_F(BluezTest, ConnectGoesToTheListedDeviceOnly)
     EXPECT_EQ(total, 1);
 
     bluetooth->setConnected(QStringLiteral("AA:00:00:00:00:05"), false);
-    EXPECT_TRUE(test::waitFor([&] { return mock->callCount(stranger, QStringLiteral("Disconnect")) == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return mock->callCount(stranger, QStringLiteral("Disconnect")) == 1; }));
 }
 
 // A service that hangs costs one time-out, then is left alone for a while.
@@ -151,7 +152,6 @@ TEST(BluezHung, OneTimeOutThenNoMoreCalls)
 
 TEST(BluezUnreachable, NoBusMeansNoList)
 {
-    test::ensureCoreApplication();
     BluezBluetooth bluetooth(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kest-bus"),
                                                            QStringLiteral("nowhere-bluez")));
     EXPECT_FALSE(bluetoothDevices(bluetooth));

@@ -1,6 +1,6 @@
 #include "platform/linux/gsettings_appearance.h"
 
-#include "support/test_daemons.h"
+#include "peers/test_daemons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +19,7 @@ class GSettingsAppearanceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::ensureCoreApplication();
-        if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() || !hasSchema())
+            if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() || !hasSchema())
             GTEST_SKIP() << "no gsettings tool or desktop-interface schema here";
         keyfile = config.filePath(QStringLiteral("glib-2.0/settings/keyfile"));
         QDir().mkpath(config.filePath(QStringLiteral("glib-2.0/settings")));

@@ -1,7 +1,8 @@
 #include "platform/linux/network_manager_wifi.h"
 #include "sources/controls/wifi_networks.h"
 
-#include "support/test_daemons.h"
+#include "peers/test_daemons.h"
+#include "support/wait.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -116,7 +117,7 @@ TEST_F(NetworkManagerTest, PowerOffMeansNoList)
 TEST_F(NetworkManagerTest, PowerCommandReachesTheManager)
 {
     wifi->setPower(false);
-    EXPECT_TRUE(test::waitFor([&] { return wifi->readInterface() && !wifi->readInterface()->powerOn; }));
+    EXPECT_TRUE(test::waitUntil([&] { return wifi->readInterface() && !wifi->readInterface()->powerOn; }));
 }
 
 TEST_F(NetworkManagerTest, JoinOnlyACachedNameByItsAccessPoint)
@@ -124,7 +125,7 @@ TEST_F(NetworkManagerTest, JoinOnlyACachedNameByItsAccessPoint)
     joinWifi(*wifi, QStringLiteral("Nowhere"));
     joinWifi(*wifi, QStringLiteral("home"));
     joinWifi(*wifi, QStringLiteral("Home"));
-    ASSERT_TRUE(test::waitFor([&] { return joins() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return joins() > 0; }));
     const auto calls = mock->calls(kManager, QStringLiteral("AddAndActivateConnection"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(joins(), 1);
@@ -136,7 +137,7 @@ TEST_F(NetworkManagerTest, JoinOnlyACachedNameByItsAccessPoint)
 TEST_F(NetworkManagerTest, JoinOfASavedNetworkActivatesItsConnection)
 {
     joinWifi(*wifi, QStringLiteral("Known"));
-    ASSERT_TRUE(test::waitFor([&] { return joins() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return joins() > 0; }));
     const auto calls = mock->calls(kManager, QStringLiteral("ActivateConnection"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().at(0).value<QDBusObjectPath>().path(), known);
@@ -145,12 +146,11 @@ TEST_F(NetworkManagerTest, JoinOfASavedNetworkActivatesItsConnection)
 TEST_F(NetworkManagerTest, RescanAsksTheDevice)
 {
     wifi->requestScan();
-    EXPECT_TRUE(test::waitFor([&] { return mock->callCount(device, QStringLiteral("RequestScan")) == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return mock->callCount(device, QStringLiteral("RequestScan")) == 1; }));
 }
 
 TEST(NetworkManagerUnreachable, NoBusMeansNoInterface)
 {
-    test::ensureCoreApplication();
     NetworkManagerWifi wifi(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kest-bus"),
                                                           QStringLiteral("nowhere-nm")));
     EXPECT_FALSE(wifi.readInterface());

@@ -1,7 +1,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "sources/controls/audio_controls.h"
 
-#include "support/test_daemons.h"
+#include "peers/test_daemons.h"
 
 #include <QRegularExpression>
 
@@ -88,7 +88,6 @@ TEST_F(PulseAudioTest, TheNullSinkIsVirtualSoNoOutputAndNoSwitch)
 
 TEST(PulseAudioUnreachable, AnswersNothingAtOnce)
 {
-    test::ensureCoreApplication();
     PulseAudioSystem audio(QStringLiteral("unix:/nonexistent/kest/native"));
     EXPECT_FALSE(audio.devices());
     EXPECT_FALSE(audio.defaultOutput());

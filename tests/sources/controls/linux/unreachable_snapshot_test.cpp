@@ -8,7 +8,7 @@
 #include "sources/controls/controls.h"
 #include "sources/controls/linux_control_backends.h"
 
-#include "support/test_daemons.h"
+#include "peers/test_daemons.h"
 
 #include <QTemporaryDir>
 
@@ -21,7 +21,6 @@ namespace {
 // reachable: the snapshot is still made, with those fields absent, and commands do nothing.
 TEST(UnreachableServices, SnapshotLeavesTheirFieldsOut)
 {
-    test::ensureCoreApplication();
     QTemporaryDir empty;
     const QDBusConnection dead =
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kest-bus"), QStringLiteral("dead"));
@@ -59,7 +58,6 @@ TEST(UnreachableServices, SnapshotLeavesTheirFieldsOut)
 // The set the helper really uses builds and reads without any of those services here.
 TEST(UnreachableServices, TheLinuxSetBuildsAndReads)
 {
-    test::ensureCoreApplication();
     const ControlBackends backends = makeLinuxControlBackends();
     ASSERT_TRUE(backends.audio && backends.wifi && backends.bluetooth && backends.appearance && backends.airDrop
                 && backends.desktop && backends.focus);

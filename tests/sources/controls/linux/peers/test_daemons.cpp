@@ -1,5 +1,7 @@
 #include "test_daemons.h"
 
+#include "support/wait.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -10,29 +12,6 @@
 #include <QThread>
 
 namespace kest::test {
-
-void ensureCoreApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 static void stop(QProcess &process)
 {
@@ -54,7 +33,6 @@ PrivateBus::~PrivateBus()
 
 bool PrivateBus::start()
 {
-    ensureCoreApplication();
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         return false;
@@ -62,7 +40,7 @@ bool PrivateBus::start()
                             QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))
         return false;
-    if (!waitFor([this] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }, 5000))
+    if (!waitUntil([this] { return m_daemon.canReadLine() || m_daemon.state() == QProcess::NotRunning; }))
         return false;
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     return !m_address.isEmpty();
@@ -105,10 +83,13 @@ bool DbusMock::start()
     if (!m_process.waitForStarted(5000))
         return false;
     m_connection = m_bus.connect(QStringLiteral("mock-driver-") + m_service);
-    return waitFor([this] {
-        return m_process.state() == QProcess::NotRunning
-            || m_connection.interface()->isServiceRegistered(m_service).value();
-    }, 20000) && m_process.state() == QProcess::Running;
+    return waitUntil(
+               [this] {
+                   return m_process.state() == QProcess::NotRunning
+                       || m_connection.interface()->isServiceRegistered(m_service).value();
+               },
+               std::chrono::seconds(20))
+        && m_process.state() == QProcess::Running;
 }
 
 QDBusMessage DbusMock::call(const QString &path, const QString &interface, const QString &method,
@@ -152,7 +133,6 @@ PulseDaemon::~PulseDaemon()
 
 bool PulseDaemon::start()
 {
-    ensureCoreApplication();
     const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (pulseaudio.isEmpty() || !m_dir.isValid())
         return false;
@@ -177,10 +157,13 @@ bool PulseDaemon::start()
     if (!m_daemon.waitForStarted(5000))
         return false;
     const QString socket = m_dir.filePath(QStringLiteral("run/pulse/native"));
-    return waitFor([&] {
-        return m_daemon.state() == QProcess::NotRunning
-            || (QFileInfo::exists(socket) && pactl({QStringLiteral("info")}).contains(QStringLiteral("kst")));
-    }, 15000) && m_daemon.state() == QProcess::Running;
+    return waitUntil(
+               [&] {
+                   return m_daemon.state() == QProcess::NotRunning
+                       || (QFileInfo::exists(socket) && pactl({QStringLiteral("info")}).contains(QStringLiteral("kst")));
+               },
+               std::chrono::seconds(15))
+        && m_daemon.state() == QProcess::Running;
 }
 
 QString PulseDaemon::server() const

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 
 // Real peers started by the tests themselves, each in its own temporary folder: a private
@@ -15,12 +14,6 @@
 // sink. Each `start()` answers false only when the peer genuinely cannot run here.
 
 namespace kest::test {
-
-// QtDBus needs an application object; made once per test process.
-void ensureCoreApplication();
-
-// Polls (processing events) until `done` holds or `ms` passed.
-bool waitFor(const std::function<bool()> &done, int ms = 5000);
 
 class PrivateBus {
 public:
