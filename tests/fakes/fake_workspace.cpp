@@ -1,7 +1,6 @@
 #include "fakes/fake_workspace.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 namespace kest {
 
@@ -9,6 +8,12 @@ void FakeWorkspace::setInstalled(const QList<InstalledApp> &apps)
 {
     QMutexLocker lock(&mutex_);
     installed_ = apps;
+}
+
+void FakeWorkspace::setScanHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&mutex_);
+    scanHook_ = std::move(hook);
 }
 
 void FakeWorkspace::setIconFile(const QString &bundleID, const QString &file)
@@ -20,8 +25,13 @@ void FakeWorkspace::setIconFile(const QString &bundleID, const QString &file)
 QList<InstalledApp> FakeWorkspace::installedApps() const
 {
     ++scans_;
-    if (const int delay = scanDelayMs_)
-        QThread::msleep(delay);
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&mutex_);
+        hook = scanHook_;
+    }
+    if (hook)
+        hook();
     QMutexLocker lock(&mutex_);
     return installed_;
 }

@@ -6,6 +6,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
 
 namespace kest {
 
@@ -19,8 +20,8 @@ public:
 
     void setInstalled(const QList<InstalledApp> &apps);
     void setIconFile(const QString &bundleID, const QString &file);
-    // Makes each installedApps call wait this long, to stand for a slow disk.
-    void setScanDelay(int ms) { scanDelayMs_ = ms; }
+    // Runs inside each installedApps call, on the caller's thread (a slow disk, a probe).
+    void setScanHook(std::function<void()> hook);
     void setOpenError(const std::optional<QString> &error) { openError_ = error; }
 
     QList<RunningApp> running;
@@ -43,7 +44,7 @@ private:
     mutable QMutex mutex_;
     QList<InstalledApp> installed_;
     QHash<QString, QString> iconFiles_;
-    std::atomic<int> scanDelayMs_{0};
+    std::function<void()> scanHook_;
     mutable std::atomic<int> scans_{0};
     mutable std::atomic<int> iconLookups_{0};
     std::optional<QString> openError_;

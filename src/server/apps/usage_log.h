@@ -11,8 +11,8 @@
 
 namespace kest {
 
-// Spotlight-style used dates of each application, by bundle identifier.
-using LaunchDays = QHash<QString, QList<Date>>;
+// The used dates the desktop records of each application, by bundle identifier.
+using LaunchDays = QHash<QString, QList<QDateTime>>;
 
 // How often each application was brought to the front, per day: bundle identifier → day key →
 // activations. Only the last 30 days (the day itself and the 29 before it) count; recording
