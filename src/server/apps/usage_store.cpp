@@ -1,5 +1,8 @@
 #include "server/apps/usage_store.h"
 
+#include "platform/preferences.h"
+#include "platform/preference_keys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QVariantHash>
@@ -20,47 +23,12 @@ namespace {
 // A preferences file is small; anything bigger is not one.
 constexpr qint64 maxPlistBytes = 16 * 1024 * 1024;
 
-std::optional<qint64> integerOf(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const qulonglong v = value.toULongLong();
-        if (v > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(v);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
-            return qint64(d);
-        return std::nullopt;
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        bool ok = false;
-        const qint64 v = value.toString().trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(v) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 template<class Map>
 std::optional<UsageLog::Days> daysOfMap(const Map &map)
 {
     UsageLog::Days days;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const std::optional<qint64> count = integerOf(it.value());
+        const std::optional<qint64> count = preferenceInteger(it.value());
         if (!count)
             return std::nullopt;
         days.insert(it.key(), *count);
@@ -168,6 +136,12 @@ std::optional<UsageLog::Counts> countsOfPlist(plist_t usage)
 
 } // namespace
 
+UsagePreference UsagePreference::in(Preferences &preferences)
+{
+    return {[&preferences] { return preferences.value(prefkey::usage); },
+            [&preferences](const QVariant &value) { preferences.setValue(prefkey::usage, value); }};
+}
+
 QVariant usageToPreference(const UsageLog::Counts &counts)
 {
     QVariantMap outer;
@@ -208,7 +182,7 @@ std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile)
     const std::unique_ptr<void, PlistDeleter> root(rootNode);
     if (!rootNode || plist_get_node_type(rootNode) != PLIST_DICT)
         return std::nullopt;
-    plist_t usage = plist_dict_get_item(rootNode, UsagePreference::key);
+    plist_t usage = plist_dict_get_item(rootNode, prefkey::usage);
     if (!usage)
         return std::nullopt;
     return countsOfPlist(usage);

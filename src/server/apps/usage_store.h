@@ -10,12 +10,16 @@
 
 namespace kest {
 
-// Where the log lives: the preference "usage" of the helper's preferences store, reached
-// through two small functions so that any store (or a test's map) can back it.
+class Preferences;
+
+// Where the log lives: the preference "usage", reached through two small functions so that
+// any store (or a test's map) can back it.
 struct UsagePreference {
-    static constexpr const char key[] = "usage";
     std::function<QVariant()> read;               // an invalid QVariant when absent
     std::function<void(const QVariant &)> write;
+
+    // The "usage" key of a preferences store, which must outlive the adapter.
+    static UsagePreference in(Preferences &preferences);
 };
 
 // The preference form of a log: a map of maps of integers.

@@ -1,11 +1,14 @@
 #include "server/apps/usage_store.h"
 
+#include "platform/linux/ini_preferences.h"
+#include "platform/preference_keys.h"
+#include "fakes/fake_preferences.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 using namespace kest;
@@ -151,14 +154,18 @@ TEST(UsageStore, PreferenceOfTheRightFormWinsEvenWhenEmpty)
     }
 }
 
-TEST(UsageStore, LogSurvivesAnIniPreferencesFile)
+TEST(UsageStore, LogSurvivesThePreferencesFile)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("prefs.ini");
     {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(UsagePreference::key, usageToPreference(sample));
+        IniPreferences preferences(dir.path(), "helper");
+        saveUsage(UsagePreference::in(preferences), sample);
     }
-    QSettings settings(path, QSettings::IniFormat);
-    EXPECT_EQ(usageFromPreference(settings.value(UsagePreference::key)), sample);
+    IniPreferences reloaded(dir.path(), "helper");
+    EXPECT_EQ(loadUsage(UsagePreference::in(reloaded), formerPreferencesFile(dir.path())), sample);
+
+    // A log written by hand into the file, its counts as plain text, reads the same.
+    FakePreferences fake;
+    fake.setValue(prefkey::usage, QVariantMap{{"org.x", QVariantMap{{"2024-03-30", "3"}}}});
+    EXPECT_EQ(usageFromPreference(fake.value(prefkey::usage)), (UsageLog::Counts{{"org.x", {{"2024-03-30", 3}}}}));
 }
