@@ -44,7 +44,7 @@ void writePlists(const QString &dir, const QList<PlistFixture> &fixtures)
         script += QStringLiteral("plistlib.dump(%1, open(os.path.join(%2, %3), 'wb'), fmt=plistlib.%4)\n")
                       .arg(f.pythonValue, "'" + dir + "'", "'" + f.name + "'", f.binary ? "FMT_BINARY" : "FMT_XML");
     QProcess python;
-    python.start("python3", {"-c", script});
+    python.start("/usr/bin/python3", {"-c", script});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
