@@ -2,7 +2,6 @@
 
 #include "protocol/json/date.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,7 +18,7 @@ struct InstalledApp {
     QString location;    // where it lives (desktop file or bundle path)
     QStringList icons;   // icon theme names or absolute files, best first
     std::optional<Date> lastUsed;
-    QList<QDateTime> usedDates; // days the desktop saw it used; empty where the platform keeps none
+    QList<Date> usedDates; // days the desktop saw it used; empty where the platform keeps none
 };
 
 // One running application, as the desktop counts them (one per process).

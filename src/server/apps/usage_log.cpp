@@ -57,7 +57,7 @@ QMap<QString, qint64> UsageLog::scores(const LaunchDays &used, const QDateTime &
                 keptDays.insert(day.key());
                 activations = saturatingAdd(activations, day.value());
             }
-        for (const QDateTime &date : used.value(id)) {
+        for (const Date &date : used.value(id)) {
             const QString day = days.string(date);
             if (keepDay(day, cutoff))
                 keptDays.insert(day);

@@ -12,7 +12,7 @@
 namespace kest {
 
 // The used dates the desktop records of each application, by bundle identifier.
-using LaunchDays = QHash<QString, QList<QDateTime>>;
+using LaunchDays = QMap<QString, QList<Date>>;
 
 // How often each application was brought to the front, per day: bundle identifier → day key →
 // activations. Only the last 30 days (the day itself and the 29 before it) count; recording

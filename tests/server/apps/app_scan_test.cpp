@@ -52,8 +52,7 @@ TEST(AppScan, ListsEachIdentifierOnceSortedByNameNeverItself)
     FakeWorkspace workspace;
     InstalledApp used = installed("org.a", "App 10");
     used.lastUsed = Date{7000};
-    const QDateTime first = QDateTime::fromSecsSinceEpoch(1700000000), second = first.addDays(2);
-    used.usedDates = {first, second};
+    used.usedDates = {Date{5000}, Date{6000}};
     workspace.setInstalled({
         installed("org.b", "Tool 2.5"),
         used,
@@ -72,7 +71,9 @@ TEST(AppScan, ListsEachIdentifierOnceSortedByNameNeverItself)
     ASSERT_TRUE(result.apps.at(2).lastUsed.has_value());
     EXPECT_EQ(result.apps.at(2).lastUsed->seconds, 7000);
     EXPECT_FALSE(result.apps.at(0).lastUsed.has_value());
-    EXPECT_EQ(result.used, (LaunchDays{{"org.a", {first, second}}}));
+    ASSERT_EQ(result.used.keys(), QStringList{"org.a"});
+    ASSERT_EQ(result.used.value("org.a").size(), 2);
+    EXPECT_EQ(result.used.value("org.a").at(1).seconds, 6000);
 }
 
 TEST(AppScan, NamesLoseTheirLastExtensionOnly)

@@ -18,6 +18,11 @@ QDateTime at(const QString &local, const QTimeZone &zone)
     return t;
 }
 
+Date dateAt(const QString &local, const QTimeZone &zone)
+{
+    return Date::fromDateTime(at(local, zone));
+}
+
 
 } // namespace
 
@@ -89,11 +94,11 @@ TEST(UsageLog, ScoresJoinLoggedAndUsedDaysInTheWindow)
     };
     const LaunchDays used = {
         {"org.four",
-         {at("2024-03-05T08:00:00", seoul), at("2024-03-10T22:00:00", seoul),
-          at("2024-03-20T12:00:00", seoul)}},
+         {dateAt("2024-03-05T08:00:00", seoul), dateAt("2024-03-10T22:00:00", seoul),
+          dateAt("2024-03-20T12:00:00", seoul)}},
         // Two used dates on one day, never activated.
-        {"org.used", {at("2024-03-15T08:00:00", seoul), at("2024-03-15T21:00:00", seoul)}},
-        {"org.usedOld", {at("2024-03-01T23:59:00", seoul)}},
+        {"org.used", {dateAt("2024-03-15T08:00:00", seoul), dateAt("2024-03-15T21:00:00", seoul)}},
+        {"org.usedOld", {dateAt("2024-03-01T23:59:00", seoul)}},
     };
     const QMap<QString, qint64> expected = {
         {"org.four", 4007},
