@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <future>
 
 using namespace kest;
 
@@ -95,6 +98,43 @@ TEST(GioApps, VisibleEntriesMatchGioItself)
     EXPECT_EQ(ours.value("app2").value(1), fixture + "/sys/icons/hicolor/256x256/apps/app2.png");
     // Without an icon of its own or a generic one in the fixture's themes: none.
     EXPECT_EQ(ours.value("app10").value(1), "");
+}
+
+// Runs only as the child of OpensAnApplicationByItsIdentifier.
+TEST(GioAppsChild, OpenApp)
+{
+    const QString id = qEnvironmentVariable("KEST_GIO_OPEN");
+    if (id.isEmpty())
+        GTEST_SKIP() << "runs as a child of GioApps tests";
+    LinuxWorkspace workspace("Adwaita", ":none");
+    EXPECT_FALSE(workspace.applicationLocation("no-such-app").has_value());
+    EXPECT_FALSE(workspace.applicationLocation("../sys/applications/app2").has_value());
+    const std::optional<QString> location = workspace.applicationLocation(id);
+    ASSERT_TRUE(location.has_value());
+    std::promise<std::optional<QString>> outcome;
+    workspace.openApplication(*location, [&](std::optional<QString> error) { outcome.set_value(error); });
+    auto done = outcome.get_future();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(done.get(), std::nullopt);
+}
+
+TEST(GioApps, OpensAnApplicationByItsIdentifier)
+{
+    QTemporaryDir home;
+    const QString marker = home.filePath("launched");
+    QDir().mkpath(home.filePath("data/applications"));
+    QFile entry(home.filePath("data/applications/org.example.Touch.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Touch\nExec=/usr/bin/touch " + marker.toUtf8() + "\n");
+    entry.close();
+
+    QProcessEnvironment env = fixtureEnvironment(home);
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("KEST_GIO_OPEN", "org.example.Touch");
+    run(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=GioAppsChild.OpenApp"}, env);
+    for (int i = 0; i < 100 && !QFileInfo::exists(marker); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(QFileInfo::exists(marker));
 }
 
 TEST(GioApps, GenericIconComesFromTheExplicitTheme)
