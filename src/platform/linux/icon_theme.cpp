@@ -111,6 +111,9 @@ void IconTheme::addTheme(const QString &name, int depth)
 
     Theme theme;
     theme.name = name;
+    for (const QString &base : baseDirs_)
+        if (QFileInfo(base + u'/' + name).isDir())
+            theme.roots << base + u'/' + name;
     for (const QString &dirName : splitList(keyText(index.get(), "Icon Theme", "Directories"))) {
         const QByteArray group = dirName.toUtf8();
         if (keyInt(index.get(), group, "Scale", 1) != 1)
@@ -163,14 +166,8 @@ QString IconTheme::lookup(const QStringList &names, int pixelSize) const
 
 QString IconTheme::lookupInTheme(const Theme &theme, const QString &name, int pixelSize) const
 {
-    for (const Dir &dir : theme.dirs)
-        if (matches(dir, pixelSize)) {
-            const QString file = findFile(theme.name, dir, name);
-            if (!file.isEmpty())
-                return file;
-        }
-    // No folder serves the size itself: take the nearest, the larger one on a tie, since
-    // shrinking an image loses less than enlarging it.
+    // The first folder that serves the size itself wins; failing that the nearest, the larger
+    // one on a tie, since shrinking an image loses less than enlarging it.
     QString best;
     int bestDistance = INT_MAX;
     int bestSize = 0;
@@ -178,9 +175,11 @@ QString IconTheme::lookupInTheme(const Theme &theme, const QString &name, int pi
         const int d = distance(dir, pixelSize);
         if (d > bestDistance || (d == bestDistance && dir.size <= bestSize))
             continue;
-        const QString file = findFile(theme.name, dir, name);
+        const QString file = findFile(theme, dir, name);
         if (file.isEmpty())
             continue;
+        if (d == 0)
+            return file;
         best = file;
         bestDistance = d;
         bestSize = dir.size;
@@ -188,20 +187,15 @@ QString IconTheme::lookupInTheme(const Theme &theme, const QString &name, int pi
     return best;
 }
 
-QString IconTheme::findFile(const QString &themeName, const Dir &dir, const QString &name) const
+QString IconTheme::findFile(const Theme &theme, const Dir &dir, const QString &name)
 {
-    for (const QString &base : baseDirs_)
+    for (const QString &root : theme.roots)
         for (const char *ext : extensions) {
-            const QString path = base + u'/' + themeName + u'/' + dir.path + u'/' + name + QLatin1String(ext);
+            const QString path = root + u'/' + dir.path + u'/' + name + QLatin1String(ext);
             if (QFileInfo(path).isFile())
                 return path;
         }
     return {};
-}
-
-bool IconTheme::matches(const Dir &dir, int pixelSize)
-{
-    return distance(dir, pixelSize) == 0;
 }
 
 int IconTheme::distance(const Dir &dir, int pixelSize)

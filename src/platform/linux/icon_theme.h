@@ -38,12 +38,12 @@ private:
     struct Theme {
         QString name;
         QList<Dir> dirs;
+        QStringList roots; // <base>/<name> for each base folder that has the theme
     };
 
     void addTheme(const QString &name, int depth);
     QString lookupInTheme(const Theme &theme, const QString &name, int pixelSize) const;
-    QString findFile(const QString &themeName, const Dir &dir, const QString &name) const;
-    static bool matches(const Dir &dir, int pixelSize);
+    static QString findFile(const Theme &theme, const Dir &dir, const QString &name);
     static int distance(const Dir &dir, int pixelSize);
 
     QStringList baseDirs_;

@@ -42,7 +42,11 @@ QList<InstalledApp> LinuxWorkspace::installedApps() const
 
 QString LinuxWorkspace::iconFile(const InstalledApp &app, int pixelSize) const
 {
-    const IconTheme theme(iconTheme_, IconTheme::defaultBaseDirs(), IconTheme::defaultPixmapDirs());
+    std::call_once(themeLoaded_, [this] {
+        theme_ = std::make_unique<const IconTheme>(iconTheme_, IconTheme::defaultBaseDirs(),
+                                                   IconTheme::defaultPixmapDirs());
+    });
+    const IconTheme &theme = *theme_;
     QString file = theme.lookup(app.icons, pixelSize);
     // An application without an icon of its own shows the generic one, as the desktop does.
     if (file.isEmpty())

@@ -5,8 +5,12 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <memory>
+#include <mutex>
+
 namespace kest {
 
+class IconTheme;
 class X11AppWatcher;
 struct WindowIdentity;
 
@@ -37,6 +41,9 @@ private:
     RunningApp identify(const WindowIdentity &window);
 
     QString iconTheme_;
+    // Theme indexes are read once, on the first icon asked for; lookups test files afresh.
+    mutable std::once_flag themeLoaded_;
+    mutable std::unique_ptr<const IconTheme> theme_;
     X11AppWatcher *watcher_ = nullptr;
     // Desktop entries by what windows may call them, reloaded when a window goes unmatched.
     struct Match {
