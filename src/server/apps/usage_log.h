@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/json/date.h"
-#include "server/apps/day_key.h"
+#include "platform/day_key.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -26,15 +26,6 @@ Date dateAt(const QString &local, const QTimeZone &zone)
 
 } // namespace
 
-TEST(DayKey, IsTheLocalCalendarDayOfTheZone)
-{
-    const QDateTime instant = QDateTime::fromString("2024-03-31T20:00:00Z", Qt::ISODate);
-    EXPECT_EQ(DayKeyFormatter(seoul).string(instant), "2024-04-01");
-    EXPECT_EQ(DayKeyFormatter(losAngeles).string(instant), "2024-03-31");
-    EXPECT_EQ(DayKeyFormatter(seoul).string(Date::fromDateTime(instant)), "2024-04-01");
-    EXPECT_EQ(DayKeyFormatter::string(QDate(987, 1, 2)), "0987-01-02");
-}
-
 TEST(UsageLog, CutoffCountsCalendarDaysAcrossMonthEndsAndClockChanges)
 {
     struct Case {

@@ -1,4 +1,4 @@
-#include "server/apps/day_key.h"
+#include "platform/day_key.h"
 
 #include <QLocale>
 

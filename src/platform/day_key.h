@@ -11,6 +11,7 @@
 
 namespace kest {
 
+// Shared by the usage log and the application-time record.
 // Day keys name calendar days as "yyyy-MM-dd" (calendar year, ASCII digits), so that their
 // text order is date order. The day is the local date of the instant in the system's current
 // time zone, or in a fixed zone when one is given.
