@@ -1,5 +1,7 @@
 #include "platform/linux/x11_app_watcher.h"
 
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,15 +16,6 @@
 using namespace kest;
 
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "x11_app_watcher_test";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 // A private X server for one test; it picks a free display number itself.
 class Xvfb
@@ -130,15 +123,13 @@ QStringList idsOf(const QList<RunningApp> &apps)
 void settle(FakeWindowManager &wm)
 {
     wm.sync();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::spin(std::chrono::milliseconds(100));
 }
 
 } // namespace
 
 TEST(X11AppWatcher, FollowsClientListAndActiveWindow)
 {
-    ensureApp();
     Xvfb server;
     ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
     FakeWindowManager wm(server.display());
@@ -190,7 +181,6 @@ TEST(X11AppWatcher, FollowsClientListAndActiveWindow)
 
 TEST(X11AppWatcher, WithoutADisplayListsAndReportsNothing)
 {
-    ensureApp();
     X11AppWatcher watcher(":no-such-display", identify);
     EXPECT_FALSE(watcher.connected());
     EXPECT_TRUE(watcher.runningApps().isEmpty());

@@ -2,11 +2,11 @@
 #include "server/apps/app_scan.h"
 
 #include "fakes/fake_workspace.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -18,15 +18,6 @@
 using namespace kest;
 
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "app_scan_test";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives for the whole test process
-}
 
 InstalledApp installed(const QString &id, const QString &name)
 {
@@ -138,7 +129,6 @@ TEST(AppScan, IconsAreReusedByIdentifierAndDrawnOnlyForNewcomers)
 
 TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
 {
-    ensureApp();
     FakeWorkspace workspace;
     workspace.setInstalled({installed("org.a", "A")});
     // The scan stays stuck on its "disk" until the main thread has served ten timer ticks.
@@ -167,10 +157,7 @@ TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
             release.release();
     });
     ticker.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (!result && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60));
 
     ASSERT_TRUE(result.has_value());
     EXPECT_GE(ticks, 10);
@@ -181,7 +168,6 @@ TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
 
 TEST(AppScan, ResultForAReceiverThatIsGoneIsDropped)
 {
-    ensureApp();
     FakeWorkspace workspace;
     workspace.setInstalled({installed("org.a", "A")});
     QThreadPool pool;

@@ -1,26 +1,17 @@
 #include "server/apps/apps_feature.h"
 
 #include "fakes/fake_workspace.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimeZone>
 
 using namespace kest;
 
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "apps_feature_test";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
 
 // The server's fields in memory, recording every push and every usage write.
 struct FakeState : AppsState {
@@ -62,27 +53,10 @@ InstalledApp installed(const QString &id, const QString &name)
     return app;
 }
 
-void pumpUntil(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
-
-void pumpFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
 struct Fixture {
     Fixture()
     {
-        ensureApp();
-        workspace.setInstalled({installed("org.b", "Bravo"), installed("org.a", "Alpha")});
+            workspace.setInstalled({installed("org.b", "Bravo"), installed("org.a", "Alpha")});
         workspace.running = {{"org.a", true}, {"org.z", true}};
         feature.days = &days;
         feature.now = [this] { return clock; };
@@ -113,7 +87,7 @@ TEST(AppsFeature, ScanPushesUsageAlwaysAndTheListOnlyWhenItChanged)
 {
     Fixture f;
     f.feature.refreshApps();
-    pumpUntil([&] { return f.state.pushed.size() >= 3; });
+    test::waitUntil([&] { return f.state.pushed.size() >= 3; });
     EXPECT_EQ(f.state.pushedNames(), (QStringList{"usage", "appList", "runningApps"}));
     ASSERT_EQ(f.state.apps_.size(), 2);
     EXPECT_EQ(f.state.apps_.first().name, "Alpha");
@@ -121,8 +95,8 @@ TEST(AppsFeature, ScanPushesUsageAlwaysAndTheListOnlyWhenItChanged)
 
     f.state.pushed.clear();
     f.feature.refreshApps();
-    pumpUntil([&] { return !f.state.pushed.isEmpty(); });
-    pumpFor(50);
+    test::waitUntil([&] { return !f.state.pushed.isEmpty(); });
+    test::spin(std::chrono::milliseconds(50));
     EXPECT_EQ(f.state.pushedNames(), QStringList{"usage"});
     EXPECT_EQ(f.workspace.iconLookups(), 2); // the second scan drew nothing again
 }
@@ -135,14 +109,14 @@ TEST(AppsFeature, LaunchPushesRunningAppsAndRescansLaterTerminationOnlyPushes)
 
     f.workspace.terminate();
     EXPECT_EQ(f.state.pushedNames(), QStringList{"runningApps"});
-    pumpFor(300);
+    test::spin(std::chrono::milliseconds(300));
     EXPECT_EQ(f.workspace.scans(), 0);
 
     f.state.pushed.clear();
     f.workspace.launch();
     EXPECT_EQ(f.state.pushedNames(), QStringList{"runningApps"});
     EXPECT_EQ(f.workspace.scans(), 0);
-    pumpUntil([&] { return f.state.pushed.size() >= 2; });
+    test::waitUntil([&] { return f.state.pushed.size() >= 2; });
     EXPECT_EQ(f.workspace.scans(), 1);
     EXPECT_EQ(f.state.pushed.at(1).index(), Message(msg::Usage{}).index());
 }
@@ -164,8 +138,8 @@ TEST(AppsFeature, ActivationsAreEachSavedAndPushedOnceAfterTheFirst)
 
     // The push is computed when it leaves: an activation after scheduling is in it.
     f.workspace.activate("org.x");
-    pumpUntil([&] { return !f.state.pushed.isEmpty(); });
-    pumpFor(300);
+    test::waitUntil([&] { return !f.state.pushed.isEmpty(); });
+    test::spin(std::chrono::milliseconds(300));
     ASSERT_EQ(f.state.pushedNames(), QStringList{"usage"});
     EXPECT_FALSE(f.state.usagePending());
     EXPECT_EQ(std::get<msg::Usage>(f.state.pushed.first()).scores,
@@ -174,7 +148,6 @@ TEST(AppsFeature, ActivationsAreEachSavedAndPushedOnceAfterTheFirst)
 
 TEST(AppsFeature, DelayedCallsOfAGoneFeatureDoNothing)
 {
-    ensureApp();
     QThreadPool pool;
     FakeWorkspace workspace;
     FakeState state;
@@ -186,7 +159,7 @@ TEST(AppsFeature, DelayedCallsOfAGoneFeatureDoNothing)
         feature.appActivated("org.a");
     }
     state.pushed.clear();
-    pumpFor(300);
+    test::spin(std::chrono::milliseconds(300));
     pool.waitForDone();
     EXPECT_EQ(workspace.scans(), 0);
     EXPECT_TRUE(state.pushed.isEmpty());
