@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins libqt6svg6
   libgl1-mesa-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,10 +19,11 @@ packages=(
   libblkid-dev e2fsprogs util-linux mount iproute2
   # desktop integration
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas shared-mime-info
+  libxcb1-dev adwaita-icon-theme hicolor-icon-theme
   libtag1-dev libheif-dev libical-dev
   libpulse-dev pulseaudio-utils
   # independent references used by tests
-  python3 python3-gi jq icu-devtools xvfb
+  python3 python3-gi gir1.2-glib-2.0 desktop-file-utils jq icu-devtools xvfb
   # real peers of the control tests: a sound server, D-Bus service mocks
   pulseaudio python3-dbusmock
 )

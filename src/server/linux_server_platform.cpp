@@ -3,6 +3,7 @@
 
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
+#include "platform/linux/linux_workspace.h"
 #include "platform/linux/syslog_system_log.h"
 
 namespace kest {
@@ -14,6 +15,7 @@ ServerPlatform linuxServerPlatform()
                                                      QString::fromLatin1(IniPreferences::helperDomain));
     p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
     p.log = std::make_shared<SyslogSystemLog>();
+    p.workspace = std::make_shared<LinuxWorkspace>(LinuxWorkspace::desktopIconTheme());
     return p;
 }
 

@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include "protocol/wire.h"
+#include "server/apps/apps_feature.h"
 
 #include "sources/placeholders/extras_source.h"
 #include "sources/placeholders/nas_source.h"
@@ -20,6 +21,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_nas(new NASSource(this))
     , m_nowPlaying(new NowPlayingSource(this))
 {
+    setUpApps();
 }
 
 Server::~Server() = default;

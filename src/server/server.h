@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/model/message.h"
+#include "server/apps/usage_log.h"
 #include "server/endpoint.h"
 #include "server/same_value.h"
 #include "server/server_platform.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -25,6 +27,9 @@ class ExtrasSource;
 class NASSource;
 class NowPlayingSource;
 class Sampler;
+class AppsFeature;
+class AppsState;
+class Workspace;
 class Wire;
 
 // A large preview file held for the tablet to fetch in chunks.
@@ -105,6 +110,10 @@ public:
     const QMap<QString, QList<Date>> &launchDays() const { return m_launchDays; }
     void setLaunchDays(QMap<QString, QList<Date>> v) { assign(m_launchDays, std::move(v), &Server::launchDaysChanged); }
 
+    // Signals on every write, equal or not.
+    const UsageLog &usage() const { return m_usage; }
+    void setUsage(UsageLog v) { assignAlways(m_usage, std::move(v), &Server::usageChanged); }
+
     bool usagePending() const { return m_usagePending; }
     void setUsagePending(bool v) { assign(m_usagePending, v, &Server::usagePendingChanged); }
 
@@ -140,6 +149,27 @@ public:
 
     const ServerPlatform &platform() const { return m_platform; }
     Preferences &preferences() const { return *m_platform.preferences; }
+    Workspace &workspace() const { return *m_platform.workspace; }
+
+    // Blocking work that a tablet waits for (application scans, listings, previews).
+    QThreadPool &userInitiatedPool() { return m_userInitiatedPool; }
+
+    // --- applications and usage log (server/apps/server_apps.cpp) ------------------------
+    // Starts a background scan of the installed applications; its result is applied on the
+    // main thread (launchDays, a usage push, and the list with running apps when it changed).
+    void refreshApps();
+    msg::RunningApps runningAppsMessage() const;
+    msg::Usage usageMessage() const;
+    // Workspace observers: launch (rescan 3 s later) or termination, and activation.
+    void appsLaunchedOrTerminated(bool launched);
+    void appActivated(const QString &bundleID);
+    void scheduleUsageSend();
+    void sendUsage();
+    // The usage log to start with (the preference "usage", else the former build's file).
+    UsageLog::Counts loadUsage() const;
+    // Registers the launch, termination and activation observers.
+    void observeApplications();
+    AppsFeature &appsFeature() const { return *m_appsFeature; }
 
     // --- the sources, fixed for the server's life -------------------------------------------
     Sampler &sampler() const { return *m_sampler; }
@@ -171,6 +201,7 @@ signals:
     void heardChanged();
     void timersChanged();
     void launchDaysChanged();
+    void usageChanged();
     void usagePendingChanged();
     void wallpaperURLChanged();
     void wallpaperChanged();
@@ -198,6 +229,8 @@ private:
         emit(this->*changed)();
     }
 
+    void setUpApps();
+
     ServerPlatform m_platform;
     qint64 m_clients = 0;
     bool m_chromeReadable = true;
@@ -215,6 +248,7 @@ private:
     NASSource *m_nas = nullptr;
     NowPlayingSource *m_nowPlaying = nullptr;
     QList<QTimer *> m_timers;
+    UsageLog m_usage;
     QMap<QString, QList<Date>> m_launchDays;
     bool m_usagePending = false;
     std::optional<QUrl> m_wallpaperURL;
@@ -226,6 +260,10 @@ private:
     std::optional<Date> m_bookmarksDate;
     bool m_calendarStarted = false;
     bool m_openSettingsIfUnreadable = false;
+
+    QThreadPool m_userInitiatedPool;
+    std::unique_ptr<AppsState> m_appsState;
+    AppsFeature *m_appsFeature = nullptr;
 
     // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
     // read always differs and is pushed.

@@ -3,6 +3,7 @@
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_system_log.h"
+#include "fakes/fake_workspace.h"
 #include "server/server_platform.h"
 
 namespace kest::test {
@@ -12,8 +13,9 @@ struct FakeServerPlatform {
     std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
 
-    ServerPlatform platform() const { return {preferences, secrets, log}; }
+    ServerPlatform platform() const { return {preferences, secrets, log, workspace}; }
 };
 
 } // namespace kest::test

@@ -1,0 +1,28 @@
+#include "platform/day_key.h"
+
+#include <QLocale>
+
+namespace kest {
+
+QDate DayKeyFormatter::localDate(const QDateTime &instant) const
+{
+    return zone_ ? instant.toTimeZone(*zone_).date() : instant.toLocalTime().date();
+}
+
+QString DayKeyFormatter::string(const QDateTime &instant) const
+{
+    return string(localDate(instant));
+}
+
+QString DayKeyFormatter::string(QDate day)
+{
+    return QLocale::c().toString(day, u"yyyy-MM-dd");
+}
+
+const DayKeyFormatter &dayKeyFormatter()
+{
+    static const DayKeyFormatter shared;
+    return shared;
+}
+
+} // namespace kest

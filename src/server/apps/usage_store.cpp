@@ -1,0 +1,208 @@
+#include "server/apps/usage_store.h"
+
+#include "platform/preferences.h"
+#include "platform/preference_keys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVariantHash>
+#include <QVariantMap>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace kest {
+
+namespace {
+
+// A preferences file is small; anything bigger is not one.
+constexpr qint64 maxPlistBytes = 16 * 1024 * 1024;
+
+template<class Map>
+std::optional<UsageLog::Days> daysOfMap(const Map &map)
+{
+    UsageLog::Days days;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const std::optional<qint64> count = preferenceInteger(it.value());
+        if (!count)
+            return std::nullopt;
+        days.insert(it.key(), *count);
+    }
+    return days;
+}
+
+std::optional<UsageLog::Days> daysOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return daysOfMap(value.toMap());
+    if (value.typeId() == QMetaType::QVariantHash)
+        return daysOfMap(value.toHash());
+    return std::nullopt;
+}
+
+template<class Map>
+std::optional<UsageLog::Counts> countsOfMap(const Map &map)
+{
+    UsageLog::Counts counts;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        std::optional<UsageLog::Days> days = daysOf(it.value());
+        if (!days)
+            return std::nullopt;
+        counts.insert(it.key(), std::move(*days));
+    }
+    return counts;
+}
+
+struct PlistDeleter {
+    void operator()(void *p) const { plist_free(static_cast<plist_t>(p)); }
+};
+
+template<class Visit>
+bool forEachEntry(plist_t dict, Visit visit)
+{
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(dict, &iter);
+    if (!iter)
+        return plist_dict_get_size(dict) == 0;
+    bool ok = true;
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, iter, &key, &value);
+        if (!value) {
+            std::free(key);
+            break;
+        }
+        const QString name = key ? QString::fromUtf8(key) : QString();
+        std::free(key);
+        if (!visit(name, value)) {
+            ok = false;
+            break;
+        }
+    }
+    std::free(iter);
+    return ok;
+}
+
+std::optional<qint64> plistInteger(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_UINT: {
+        uint64_t raw = 0;
+        plist_get_uint_val(node, &raw);
+        // Binary property lists keep 8-byte integers signed.
+        qint64 value;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18)
+            return qint64(d);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<UsageLog::Counts> countsOfPlist(plist_t usage)
+{
+    if (plist_get_node_type(usage) != PLIST_DICT)
+        return std::nullopt;
+    UsageLog::Counts counts;
+    const bool ok = forEachEntry(usage, [&](const QString &id, plist_t daysNode) {
+        if (plist_get_node_type(daysNode) != PLIST_DICT)
+            return false;
+        UsageLog::Days days;
+        const bool daysOk = forEachEntry(daysNode, [&](const QString &day, plist_t countNode) {
+            const std::optional<qint64> count = plistInteger(countNode);
+            if (count)
+                days.insert(day, *count);
+            return count.has_value();
+        });
+        if (daysOk)
+            counts.insert(id, std::move(days));
+        return daysOk;
+    });
+    return ok ? std::optional<UsageLog::Counts>(std::move(counts)) : std::nullopt;
+}
+
+} // namespace
+
+UsagePreference UsagePreference::in(Preferences &preferences)
+{
+    return {[&preferences] { return preferences.value(prefkey::usage); },
+            [&preferences](const QVariant &value) { preferences.setValue(prefkey::usage, value); }};
+}
+
+QVariant usageToPreference(const UsageLog::Counts &counts)
+{
+    QVariantMap outer;
+    for (auto app = counts.cbegin(); app != counts.cend(); ++app) {
+        QVariantMap days;
+        for (auto day = app->cbegin(); day != app->cend(); ++day)
+            days.insert(day.key(), QVariant::fromValue<qlonglong>(day.value()));
+        outer.insert(app.key(), days);
+    }
+    return outer;
+}
+
+std::optional<UsageLog::Counts> usageFromPreference(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantMap)
+        return countsOfMap(value.toMap());
+    if (value.typeId() == QMetaType::QVariantHash)
+        return countsOfMap(value.toHash());
+    return std::nullopt;
+}
+
+QString formerPreferencesFile(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(
+        "Library/Containers/com.tarnex.morvanel.helper/Data/Library/Preferences/com.tarnex.morvanel.helper.plist"));
+}
+
+std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile)
+{
+    QFile file(plistFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistBytes)
+        return std::nullopt;
+    const QByteArray data = file.read(maxPlistBytes + 1);
+    if (data.isEmpty() || data.size() > maxPlistBytes)
+        return std::nullopt;
+    plist_t rootNode = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &rootNode);
+    const std::unique_ptr<void, PlistDeleter> root(rootNode);
+    if (!rootNode || plist_get_node_type(rootNode) != PLIST_DICT)
+        return std::nullopt;
+    plist_t usage = plist_dict_get_item(rootNode, prefkey::usage);
+    if (!usage)
+        return std::nullopt;
+    return countsOfPlist(usage);
+}
+
+UsageLog::Counts loadUsage(const UsagePreference &preference, const QString &formerFile)
+{
+    if (preference.read)
+        if (std::optional<UsageLog::Counts> stored = usageFromPreference(preference.read()))
+            return *stored;
+    UsageLog::Counts former = readFormerUsage(formerFile).value_or(UsageLog::Counts{});
+    if (!former.isEmpty())
+        saveUsage(preference, former);
+    return former;
+}
+
+void saveUsage(const UsagePreference &preference, const UsageLog::Counts &counts)
+{
+    if (preference.write)
+        preference.write(usageToPreference(counts));
+}
+
+} // namespace kest
