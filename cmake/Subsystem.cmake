@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
+
 # kest_subsystem(<target> DIR <folder> [LIBS <link items...>])
 # One static library per subsystem, made of every .cpp below its folder, so that
 # adding a file needs no edit here. A folder without sources gives an interface
@@ -11,6 +13,8 @@ function(kest_subsystem target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    kest_precompile(${target})
+    kest_skip_pch_for_glib("${sources}")
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
@@ -30,6 +34,8 @@ function(kest_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Gui Qt6::Test GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE KEST_TEST_DATA="${ARG_DIR}/data")
+  kest_precompile(${name})
+  kest_skip_pch_for_glib("${sources}")
   set(props TIMEOUT 120)
   if(ARG_LOCKS)
     list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")

@@ -2,6 +2,7 @@
 
 #include "protocol/json/for_each.h"
 
+#include <concepts>
 #include <tuple>
 
 // A record declares its fields once, right after its members:
@@ -43,7 +44,9 @@ bool equal(const T &a, const T &b);
 #define KEST_FIELD_ENTRY(T, m) kest::json::field(#m, &T::m),
 
 #define KEST_EQUALITY(T)                                                                          \
-    friend bool operator==(const T &a, const T &b) { return kest::json::equal(a, b); }
+    template<class Other>                                                                         \
+        requires std::same_as<Other, T>                                                           \
+    friend bool operator==(const T &a, const Other &b) { return kest::json::equal(a, b); }
 
 #define KEST_FIELDS(T, ...)                                                                       \
     static constexpr auto kestFields() { return std::tuple{KEST_FOR_EACH(KEST_FIELD_ENTRY, T, __VA_ARGS__)}; } \

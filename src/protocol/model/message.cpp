@@ -1,5 +1,7 @@
 #include "protocol/model/message.h"
 
+template struct kest::json::Codec<kest::Message>;
+
 namespace kest {
 
 const char *caseName(const Message &m)

@@ -233,6 +233,14 @@ using Message = std::variant<
 
 static_assert(std::variant_size_v<Message> == 47);
 
+} // namespace kest
+
+// The codec of the whole message set is instantiated once, in message.cpp: every other
+// file that writes, reads or compares messages links to it instead of compiling its own.
+extern template struct kest::json::Codec<kest::Message>;
+
+namespace kest {
+
 // The name of a message's case, as it stands on the wire.
 const char *caseName(const Message &m);
 
