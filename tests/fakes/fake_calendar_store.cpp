@@ -16,6 +16,7 @@ QList<CalendarEvent> FakeCalendarStore::events(const QDateTime &start, const QDa
     ++fetches;
     lastStart_ = start;
     lastEnd_ = end;
+    lastThread_ = QThread::currentThread();
     return events_;
 }
 
@@ -45,6 +46,16 @@ QDateTime FakeCalendarStore::lastEnd() const
 {
     QMutexLocker lock(&mutex_);
     return lastEnd_;
+}
+
+} // namespace kest
+
+namespace kest {
+
+QThread *FakeCalendarStore::lastThread() const
+{
+    QMutexLocker lock(&mutex_);
+    return lastThread_;
 }
 
 } // namespace kest

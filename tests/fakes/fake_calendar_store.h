@@ -3,6 +3,7 @@
 #include "platform/calendar_store.h"
 
 #include <QMutex>
+#include <QThread>
 
 #include <atomic>
 
@@ -34,6 +35,7 @@ public:
     // The window of the last fetch.
     QDateTime lastStart() const;
     QDateTime lastEnd() const;
+    QThread *lastThread() const;
 
 private:
     QList<AccessAnswer> pending_;
@@ -41,6 +43,7 @@ private:
     QList<CalendarEvent> events_;
     mutable QDateTime lastStart_;
     mutable QDateTime lastEnd_;
+    mutable QThread *lastThread_ = nullptr;
 };
 
 } // namespace kest
