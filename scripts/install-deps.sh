@@ -23,6 +23,8 @@ packages=(
   libpulse-dev pulseaudio-utils
   # independent references used by tests
   python3 python3-gi jq icu-devtools xvfb
+  # calendar, desktop picture and notice references
+  python3-icalendar python3-dateutil tzdata imagemagick python3-dbusmock
 )
 
 missing=()
