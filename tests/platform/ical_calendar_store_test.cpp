@@ -2,6 +2,8 @@
 #include "platform/linux/ical_calendar_store.h"
 #include "platform/linux/ical_occurrences.h"
 
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -22,26 +24,10 @@
 namespace kest {
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString fixtures = QStringLiteral(KEST_TEST_DATA);
 const QTimeZone seoul("Asia/Seoul");
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // kept for the whole test process
-}
-
-// Runs the main thread's events until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
 
 struct Seen {
     QString calendar;
@@ -72,7 +58,6 @@ std::unique_ptr<IcalCalendarStore> storeOver(const QString &root)
 {
     CalendarLocations locations;
     locations.vdirRoots = {root};
-    ensureApp(); // the watcher needs the event loop's thread
     return std::make_unique<IcalCalendarStore>(locations, seoul);
 }
 
@@ -224,7 +209,6 @@ TEST(CalendarFolders, ReadsTheDesktopsLocalCalendarsWithTheirNamesAndColours)
 
 TEST(IcalCalendarStore, AccessFollowsWhetherACalendarCanBeRead)
 {
-    ensureApp();
     QTemporaryDir root;
     auto store = storeOver(root.path());
     EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
@@ -254,7 +238,6 @@ TEST(IcalCalendarStore, AccessFollowsWhetherACalendarCanBeRead)
 
 TEST(IcalCalendarStore, AFileAddedWhileWatchingIsReportedOnce)
 {
-    ensureApp();
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("personal")));
     auto store = storeOver(root.path());
@@ -263,9 +246,9 @@ TEST(IcalCalendarStore, AFileAddedWhileWatchingIsReportedOnce)
 
     QFile::copy(fixtures + QStringLiteral("/calendars/work/single.ics"),
                 root.filePath(QStringLiteral("personal/single.ics")));
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return changed > 0; }, 5s));
     // Bursts settle into one report; nothing else follows.
-    EXPECT_FALSE(waitUntil([&] { return changed > 1; }, 1000));
+    EXPECT_FALSE(test::waitUntil([&] { return changed > 1; }, 1s));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(store->events(QDate(2024, 1, 1).startOfDay(seoul), QDate(2024, 4, 1).startOfDay(seoul)).size(), 1);
 
@@ -274,7 +257,7 @@ TEST(IcalCalendarStore, AFileAddedWhileWatchingIsReportedOnce)
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("\r\n");
     file.close();
-    EXPECT_TRUE(waitUntil([&] { return changed == 2; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return changed == 2; }, 5s));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "fakes/fake_calendar_store.h"
-#include "server/qt_loop.h"
+#include "support/wait.h"
 #include "server/calendar/cal_event_from_event.h"
 #include "server/calendar/calendar_feed.h"
 #include "server/calendar/calendar_window.h"
@@ -13,6 +13,8 @@
 
 namespace kest {
 namespace {
+
+using namespace std::chrono_literals;
 
 QDateTime at(const char *zone, int y, int m, int d, int h, int min = 0)
 {
@@ -70,8 +72,6 @@ TEST(CalEventFromEvent, FillsTitleColourAndCalendar)
 
 class CalendarFeedTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::ensureGuiApp(); }
-
     FakeCalendarStore store;
     std::unique_ptr<CalendarFeed> feed =
         std::make_unique<CalendarFeed>(store, [] { return at("Asia/Seoul", 2024, 1, 31, 23); });
@@ -110,7 +110,7 @@ TEST_F(CalendarFeedTest, WithoutAccessNothingIsRead)
 {
     bool done = false;
     feed->fetch([&](QList<CalEvent>) { done = true; });
-    test::runFor(100);
+    test::spin(100ms);
     EXPECT_FALSE(done);
     EXPECT_EQ(store.fetches, 0);
     EXPECT_EQ(store.sourceRefreshes, 0);
@@ -151,7 +151,7 @@ TEST_F(CalendarFeedTest, ResultsArriveInTheOrderAskedAndNotAfterTheFeedIsGone)
     bool late = false;
     feed->fetch([&](QList<CalEvent>) { late = true; });
     feed.reset();
-    test::runFor(100);
+    test::spin(100ms);
     EXPECT_FALSE(late);
 }
 

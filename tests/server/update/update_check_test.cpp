@@ -1,4 +1,4 @@
-#include "server/qt_loop.h"
+#include "support/wait.h"
 #include "server/update/update.h"
 #include "server/update/update_checker.h"
 #include "server/update/update_loop.h"
@@ -87,14 +87,13 @@ std::optional<QString> checkOnce(const QUrl &versionFile, const QString &current
         answered = true;
         found = v;
     });
-    if (!test::waitUntil([&] { return answered; }, 30000))
+    if (!test::waitUntil([&] { return answered; }, 30s))
         ADD_FAILURE() << "no answer from " << versionFile.toString().toStdString();
     return found;
 }
 
 TEST(UpdateCheck, ReadsTheVersionFileBesideTheSupportPage)
 {
-    test::ensureGuiApp();
     SupportSite site;
     ASSERT_NE(site.port(), 0);
     const QUrl file = Update::versionFile(site.page());
@@ -110,7 +109,6 @@ TEST(UpdateCheck, ReadsTheVersionFileBesideTheSupportPage)
 
 TEST(UpdateCheck, OnlyStatus200Counts)
 {
-    test::ensureGuiApp();
     LocalServer server({QStringLiteral(KEST_TEST_DATA "/status_server.py")});
     ASSERT_NE(server.port(), 0);
     EXPECT_EQ(checkOnce(server.url(QStringLiteral("200/version.json")), QStringLiteral("1.0")),
@@ -123,7 +121,6 @@ TEST(UpdateCheck, OnlyStatus200Counts)
 
 TEST(UpdateLoop, ChecksOnceAtOnceThenEveryPeriod)
 {
-    test::ensureGuiApp();
     SupportSite site;
     ASSERT_NE(site.port(), 0);
     UpdateChecker checker(Update::versionFile(site.page()), QStringLiteral("1.9"));
@@ -138,7 +135,7 @@ TEST(UpdateLoop, ChecksOnceAtOnceThenEveryPeriod)
     ASSERT_TRUE(test::waitUntil([&] { return found.size() == 2; }));
     EXPECT_EQ(found.back(), QStringLiteral("1.11"));
     site.setBody(R"({"mac":"1.0"})");
-    test::runFor(1200);
+    test::spin(1200ms);
     EXPECT_EQ(found.size(), 2) << "checks that find nothing newer report nothing";
 }
 

@@ -1,7 +1,7 @@
 #include "fakes/fake_preferences.h"
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/preference_keys.h"
-#include "server/qt_loop.h"
+#include "support/wait.h"
 #include "server/update/update.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 
 namespace kest {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A private session bus with the notification service stood in for by python-dbusmock,
 // which logs every call it receives.
@@ -46,7 +48,7 @@ public:
                      QStringLiteral("notification_daemon"), QStringLiteral("-l"), log()});
         return test::waitUntil(
             [&] { return connection().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")); },
-            20000);
+            20s);
     }
     QDBusConnection connection() const { return QDBusConnection::connectToBus(address_, name_); }
     QString address() const { return address_; }
@@ -75,7 +77,6 @@ private:
 
 TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
 {
-    test::ensureGuiApp();
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     ASSERT_TRUE(bus.startNotificationService());
@@ -86,7 +87,7 @@ TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
     Update::announce(QStringLiteral("1.10"), notifier, preferences);
     ASSERT_TRUE(test::waitUntil([&] { return notified() == QStringLiteral("1.10"); }));
     Update::announce(QStringLiteral("1.10"), notifier, preferences);
-    test::runFor(300);
+    test::spin(300ms);
     QStringList calls = bus.notifyCalls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].contains(QStringLiteral("\"Kestovar Helper 새 버전 1.10\""))) << calls[0].toStdString();
@@ -103,7 +104,6 @@ TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
 
 TEST(UpdateNoticeOnTheBus, WithoutANotificationServiceNothingIsRecorded)
 {
-    test::ensureGuiApp();
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     FreedesktopNotifier notifier(bus.connection());
@@ -118,7 +118,7 @@ TEST(UpdateNoticeOnTheBus, WithoutANotificationServiceNothingIsRecorded)
     EXPECT_FALSE(granted);
 
     Update::announce(QStringLiteral("1.10"), notifier, preferences);
-    test::runFor(500);
+    test::spin(500ms);
     EXPECT_EQ(preferences.text(QLatin1String(prefkey::updateNotified)), QStringLiteral("1.9"));
 
     FreedesktopNotifier offline(QDBusConnection(QStringLiteral("not-connected")));

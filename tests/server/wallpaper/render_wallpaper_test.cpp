@@ -1,5 +1,5 @@
 #include "platform/linux/gsettings_desktop_picture.h"
-#include "server/qt_loop.h"
+#include "support/wait.h"
 #include "server/wallpaper/render_wallpaper.h"
 #include "server/wallpaper/wallpaper_renderer.h"
 
@@ -14,6 +14,8 @@
 
 namespace kest {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Debian's own tools, whatever else is on the PATH.
 const QString convert = QStringLiteral("/usr/bin/convert");
@@ -70,7 +72,6 @@ struct KeyfileSettings {
 
 TEST(RenderWallpaper, CoversTheTabletScreenLikeImageMagicksCoverCrop)
 {
-    test::ensureGuiApp();
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("w.png"));
     const QString webp = dir.filePath(QStringLiteral("w.webp"));
@@ -162,7 +163,6 @@ TEST(RenderWallpaper, UnreadablePicturesGiveNothingAndExtremeOnesStillRender)
 
 TEST(GSettingsDesktopPicture, TakesTheDarkPictureWhenTheDesktopPrefersDarkAndOnlyLocalFiles)
 {
-    test::ensureGuiApp();
     KeyfileSettings settings;
     settings.set("org.gnome.desktop.background", "picture-uri", QStringLiteral("file:///tmp/light%20one.png"));
     settings.set("org.gnome.desktop.background", "picture-uri-dark", QStringLiteral("file:///tmp/dark.webp"));
@@ -177,7 +177,6 @@ TEST(GSettingsDesktopPicture, TakesTheDarkPictureWhenTheDesktopPrefersDarkAndOnl
 
 TEST(WallpaperRenderer, HandsTheJpegBackOnTheMainThreadAndNothingForAFailure)
 {
-    test::ensureGuiApp();
     QTemporaryDir dir;
     QImage small(100, 50, QImage::Format_RGB32);
     small.fill(Qt::gray);
@@ -194,7 +193,7 @@ TEST(WallpaperRenderer, HandsTheJpegBackOnTheMainThreadAndNothingForAFailure)
         on = QThread::currentThread();
     });
     ASSERT_TRUE(test::waitUntil([&] { return !delivered.isEmpty(); }));
-    test::runFor(100);
+    test::spin(100ms);
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(QImage::fromData(delivered[0], "JPEG").size(), QSize(2732, 2048));
     EXPECT_EQ(on, QCoreApplication::instance()->thread());
