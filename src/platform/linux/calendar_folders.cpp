@@ -21,7 +21,7 @@ QString readSmallText(const QString &path)
     return QString::fromUtf8(file.read(4096)).trimmed();
 }
 
-QList<CalendarFolder> vdirCalendars(const QString &root)
+QList<CalendarFolder> vdirCalendars(const QString &root, bool withContents)
 {
     QList<CalendarFolder> found;
     const QDir dir(root);
@@ -32,6 +32,10 @@ QList<CalendarFolder> vdirCalendars(const QString &root)
         calendar.path = folder.path();
         const QFileInfo info(calendar.path);
         calendar.readable = info.isReadable() && info.isExecutable();
+        if (!withContents) {
+            found.append(calendar);
+            continue;
+        }
         const QString title = readSmallText(folder.filePath(QStringLiteral("displayname")));
         calendar.info.title = title.isEmpty() ? name : title;
         calendar.info.color = parseCalendarColor(readSmallText(folder.filePath(QStringLiteral("color"))));
@@ -55,7 +59,7 @@ QString keyFileText(GKeyFile *keys, const char *group, const char *key)
     return text.trimmed();
 }
 
-QList<CalendarFolder> evolutionCalendars(const QString &calendars, const QString &sources)
+QList<CalendarFolder> evolutionCalendars(const QString &calendars, const QString &sources, bool withContents)
 {
     QList<CalendarFolder> found;
     const QDir dir(calendars);
@@ -70,6 +74,10 @@ QList<CalendarFolder> evolutionCalendars(const QString &calendars, const QString
         calendar.readable = info.isReadable();
         calendar.files = {file};
         calendar.info.title = uid;
+        if (!withContents) {
+            found.append(calendar);
+            continue;
+        }
         // The built-in personal calendar keeps its description under another name.
         const QString source = uid == QLatin1String("system") ? QStringLiteral("system-calendar") : uid;
         std::unique_ptr<GKeyFile, FreeKeyFile> keys(g_key_file_new());
@@ -98,13 +106,13 @@ CalendarLocations CalendarLocations::standard()
     return locations;
 }
 
-QList<CalendarFolder> findCalendars(const CalendarLocations &locations)
+QList<CalendarFolder> findCalendars(const CalendarLocations &locations, bool withContents)
 {
     QList<CalendarFolder> found;
     for (const QString &root : locations.vdirRoots)
-        found += vdirCalendars(root);
+        found += vdirCalendars(root, withContents);
     if (!locations.evolutionCalendars.isEmpty())
-        found += evolutionCalendars(locations.evolutionCalendars, locations.evolutionSources);
+        found += evolutionCalendars(locations.evolutionCalendars, locations.evolutionSources, withContents);
     return found;
 }
 

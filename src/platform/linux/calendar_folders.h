@@ -31,8 +31,9 @@ struct CalendarFolder {
 };
 
 // Every calendar found, in a fixed order: vdir roots in the order given, their calendars
-// by folder name, then the desktop's calendars by uid. Blocking; any thread.
-QList<CalendarFolder> findCalendars(const CalendarLocations &locations);
+// by folder name, then the desktop's calendars by uid. Without contents only the paths
+// and whether they can be read are filled in. Blocking; any thread.
+QList<CalendarFolder> findCalendars(const CalendarLocations &locations, bool withContents = true);
 
 // "#RRGGBB" or "#RRGGBBAA" (the alpha is dropped); anything else gives an invalid colour.
 QColor parseCalendarColor(const QString &text);

@@ -36,7 +36,7 @@ IcalCalendarStore::IcalCalendarStore(CalendarLocations locations, QTimeZone loca
 
 CalendarAuthorization IcalCalendarStore::authorizationStatus() const
 {
-    const QList<CalendarFolder> calendars = findCalendars(locations_);
+    const QList<CalendarFolder> calendars = findCalendars(locations_, false);
     if (calendars.isEmpty())
         return CalendarAuthorization::notDetermined;
     for (const CalendarFolder &calendar : calendars) {
