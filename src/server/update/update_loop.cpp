@@ -15,6 +15,9 @@ UpdateLoop::UpdateLoop(UpdateChecker &checker, std::chrono::milliseconds period,
 
 void UpdateLoop::start()
 {
+    if (running_)
+        return;
+    running_ = true;
     QTimer::singleShot(0, this, &UpdateLoop::check);
 }
 

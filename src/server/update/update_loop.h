@@ -21,7 +21,9 @@ public:
 
     explicit UpdateLoop(UpdateChecker &checker, std::chrono::milliseconds period = day, QObject *parent = nullptr);
 
+    // Later calls do nothing.
     void start();
+    bool isRunning() const { return running_; }
 
 signals:
     // A check found this newer version (at every check that finds it).
@@ -33,6 +35,7 @@ private:
     UpdateChecker &checker_;
     std::chrono::milliseconds period_;
     ContinuousTimer wait_;
+    bool running_ = false;
 };
 
 } // namespace kest

@@ -1,81 +1,15 @@
-#include "support/wait.h"
+#include "server/update/local_services.h"
 #include "server/update/update.h"
 #include "server/update/update_checker.h"
 #include "server/update/update_loop.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace kest {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A Python HTTP server on 127.0.0.1 at a port the system picks, stopped with the object.
-class LocalServer {
-public:
-    explicit LocalServer(const QStringList &args)
-    {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-u")} + args);
-        // Python's file server says "... port N (...)"; the status server prints the bare number.
-        const QRegularExpression portText(QStringLiteral("(?:\\bport |^)(\\d+)\\b"),
-                                          QRegularExpression::MultilineOption);
-        QByteArray seen;
-        while (port_ == 0 && process_.waitForReadyRead(15000)) {
-            seen += process_.readAllStandardOutput();
-            const QRegularExpressionMatch m = portText.match(QString::fromUtf8(seen));
-            if (m.hasMatch() && seen.contains('\n'))
-                port_ = m.captured(1).toInt();
-        }
-    }
-    ~LocalServer()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    int port() const { return port_; }
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path));
-    }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
-
-// A support folder served by Python's own file server.
-class SupportSite {
-public:
-    SupportSite()
-    {
-        QDir(root_.path()).mkpath(QStringLiteral("kestovar-support"));
-        setBody(R"({"mac":"1.10","notes":"x"})");
-        server_ = std::make_unique<LocalServer>(QStringList{
-            QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"), QStringLiteral("--bind"),
-            QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), root_.path()});
-    }
-    void setBody(const QByteArray &body)
-    {
-        QFile file(root_.filePath(QStringLiteral("kestovar-support/version.json")));
-        file.open(QIODevice::WriteOnly);
-        file.write(body);
-    }
-    QUrl page() const { return server_->url(QStringLiteral("kestovar-support/")); }
-    int port() const { return server_->port(); }
-
-private:
-    QTemporaryDir root_;
-    std::unique_ptr<LocalServer> server_;
-};
 
 // What one check finds; a check that never answers fails the test.
 std::optional<QString> checkOnce(const QUrl &versionFile, const QString &current)
@@ -94,7 +28,7 @@ std::optional<QString> checkOnce(const QUrl &versionFile, const QString &current
 
 TEST(UpdateCheck, ReadsTheVersionFileBesideTheSupportPage)
 {
-    SupportSite site;
+    test::SupportSite site;
     ASSERT_NE(site.port(), 0);
     const QUrl file = Update::versionFile(site.page());
     EXPECT_EQ(checkOnce(file, QStringLiteral("1.9")), QString(QStringLiteral("1.10")));
@@ -109,7 +43,7 @@ TEST(UpdateCheck, ReadsTheVersionFileBesideTheSupportPage)
 
 TEST(UpdateCheck, OnlyStatus200Counts)
 {
-    LocalServer server({QStringLiteral(KEST_TEST_DATA "/status_server.py")});
+    test::LocalServer server({QStringLiteral(KEST_TEST_DATA "/status_server.py")});
     ASSERT_NE(server.port(), 0);
     EXPECT_EQ(checkOnce(server.url(QStringLiteral("200/version.json")), QStringLiteral("1.0")),
               QString(QStringLiteral("9.9")));
@@ -121,7 +55,7 @@ TEST(UpdateCheck, OnlyStatus200Counts)
 
 TEST(UpdateLoop, ChecksOnceAtOnceThenEveryPeriod)
 {
-    SupportSite site;
+    test::SupportSite site;
     ASSERT_NE(site.port(), 0);
     UpdateChecker checker(Update::versionFile(site.page()), QStringLiteral("1.9"));
     UpdateLoop loop(checker, 400ms);
