@@ -11,8 +11,7 @@
 
 namespace kest {
 
-// Whether the helper may read the user's events. The numbers are the ones the tablet
-// app's platform uses; only fullAccess lets the helper read.
+// Whether the helper may read the user's events; only fullAccess lets it read.
 enum class CalendarAuthorization {
     notDetermined = 0,
     restricted = 1,

@@ -160,12 +160,24 @@ TEST(IcalOccurrences, UnreadableTextAndUnknownZonesDoNoHarm)
     ExpansionBudget budget;
     EXPECT_TRUE(icalOccurrences("", from, to, seoul, budget).isEmpty());
     EXPECT_TRUE(icalOccurrences("\xff\xfe garbage", from, to, seoul, budget).isEmpty());
-    // A zone name that is a path is not looked up; the time is read as floating.
-    const QByteArray pathZone = vcalendar("BEGIN:VEVENT\r\nUID:c\r\nDTSTART;TZID=../../../etc/passwd:20240110T090000\r\n"
-                                          "SUMMARY:z\r\nEND:VEVENT\r\n");
-    const QList<IcalOccurrence> found = icalOccurrences(pathZone, from, to, seoul, budget);
-    ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0].start, QDateTime(QDate(2024, 1, 10), QTime(9, 0), seoul));
+    // Zone names the database knows, links and prefixed forms included, are looked up;
+    // a name that is a path is not, and its time is read as floating.
+    struct Case {
+        const char *tzid;
+        QDateTime expected;
+    } cases[] = {
+        {"US/Eastern", QDateTime(QDate(2024, 1, 10), QTime(14, 0), Qt::UTC)},
+        {"/freeassociation.sourceforge.net/Europe/Berlin", QDateTime(QDate(2024, 1, 10), QTime(8, 0), Qt::UTC)},
+        {"../../../etc/passwd", QDateTime(QDate(2024, 1, 10), QTime(9, 0), seoul)},
+        {"Asia/../../../etc/passwd", QDateTime(QDate(2024, 1, 10), QTime(9, 0), seoul)},
+    };
+    for (const Case &c : cases) {
+        const QByteArray ics = vcalendar(QByteArray("BEGIN:VEVENT\r\nUID:c\r\nDTSTART;TZID=") + c.tzid +
+                                         ":20240110T090000\r\nSUMMARY:z\r\nEND:VEVENT\r\n");
+        const QList<IcalOccurrence> found = icalOccurrences(ics, from, to, seoul, budget);
+        ASSERT_EQ(found.size(), 1) << c.tzid;
+        EXPECT_EQ(found[0].start, c.expected) << c.tzid;
+    }
 }
 
 TEST(CalendarFolders, ColoursAreStrictHex)

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <tuple>
 
@@ -22,9 +23,30 @@ struct FreeIterator {
 };
 using IteratorPtr = std::unique_ptr<icalrecur_iterator, FreeIterator>;
 
-// The zone a TZID names: the file's own definition first, then the system's zone
-// database. Only names the system knows reach the database lookup, which builds a
-// file path from them.
+// A zone name as the zone database spells them ("Asia/Seoul", "US/Eastern",
+// "Etc/GMT+9"), optionally behind the prefix some calendar programs add. The database
+// lookup builds a file path from the name, so nothing else reaches it.
+QByteArray zoneDatabaseName(QByteArray tzid)
+{
+    for (const char *prefix : {"/freeassociation.sourceforge.net/Tzfile/", "/freeassociation.sourceforge.net/"}) {
+        if (tzid.startsWith(prefix)) {
+            tzid = tzid.mid(qstrlen(prefix));
+            break;
+        }
+    }
+    const QList<QByteArray> parts = tzid.split('/');
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part == "." || part == ".." || part.size() > 64)
+            return {};
+        for (char c : part) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '+')
+                return {};
+        }
+    }
+    return tzid;
+}
+
+// The zone a TZID names: the file's own definition first, then the system's zone database.
 const icaltimezone *zoneFor(icalproperty *prop, icalcomponent *calendar)
 {
     icalparameter *param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
@@ -33,9 +55,8 @@ const icaltimezone *zoneFor(icalproperty *prop, icalcomponent *calendar)
         return nullptr;
     if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid))
         return own;
-    if (!QTimeZone::isTimeZoneIdAvailable(QByteArray(tzid)))
-        return nullptr;
-    return icaltimezone_get_builtin_timezone(tzid);
+    const QByteArray name = zoneDatabaseName(tzid);
+    return name.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(name.constData());
 }
 
 icaltimetype withZone(icaltimetype t, icalproperty *prop, icalcomponent *calendar)
