@@ -26,6 +26,8 @@ packages=(
   python3 python3-gi gir1.2-glib-2.0 desktop-file-utils jq icu-devtools xvfb
   # real peers of the control tests: a sound server, D-Bus service mocks
   pulseaudio python3-dbusmock
+  # calendar, desktop picture and notice references
+  python3-icalendar python3-dateutil tzdata imagemagick
 )
 
 missing=()

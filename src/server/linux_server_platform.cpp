@@ -1,6 +1,11 @@
 #include "server/keychain.h"
 #include "server/server_platform.h"
 
+#include "server/update/update.h"
+
+#include "platform/linux/freedesktop_notifier.h"
+#include "platform/linux/gsettings_desktop_picture.h"
+#include "platform/linux/ical_calendar_store.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
@@ -16,6 +21,10 @@ ServerPlatform linuxServerPlatform()
     p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
     p.log = std::make_shared<SyslogSystemLog>();
     p.workspace = std::make_shared<LinuxWorkspace>(LinuxWorkspace::desktopIconTheme());
+    p.calendar = std::make_shared<IcalCalendarStore>();
+    p.desktopPicture = std::make_shared<GSettingsDesktopPicture>();
+    p.notifier = std::make_shared<FreedesktopNotifier>();
+    p.versionFile = Update::versionFile(Update::supportPage());
     return p;
 }
 

@@ -2,9 +2,17 @@
 
 #include "protocol/model/message.h"
 #include "server/apps/usage_log.h"
+#include "platform/calendar_store.h"
+#include "platform/desktop_picture.h"
+#include "platform/notifier.h"
+#include "server/calendar/calendar_feed.h"
 #include "server/endpoint.h"
 #include "server/same_value.h"
 #include "server/server_platform.h"
+#include "server/update/update.h"
+#include "server/update/update_checker.h"
+#include "server/update/update_loop.h"
+#include "server/wallpaper/wallpaper_renderer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -182,6 +190,26 @@ public:
     // is held back for the others.
     void broadcast(const Message &message);
 
+    // --- calendar (server_calendar.cpp) ------------------------------------------------------
+    // The user's calendars, fixed for the server's life.
+    CalendarStore &events() const { return *m_platform.calendar; }
+    // Asks for calendar access (prompting only when forced) and, at the first grant,
+    // refreshes and starts watching the calendars; once started, does nothing.
+    void startCalendar(bool force);
+    // Reads the events of this month and the next two and pushes them when they changed.
+    void refreshCalendar();
+    // The body of the calendar store's change watch.
+    void calendarStoreChanged();
+
+    // --- desktop picture (server_wallpaper.cpp) ------------------------------------------------
+    // Renders and pushes the desktop picture when its address changed.
+    void refreshWallpaper();
+
+    // --- update check (server_update.cpp) -------------------------------------------------------
+    // Starts the daily check for a newer helper; the first check runs once the main thread
+    // is free. Later calls do nothing.
+    void updateLoop();
+
     // The callbacks handed to the sources; each holds the server weakly.
     std::function<void(const Message &)> sourceSend();
     std::function<bool()> sourceActive();
@@ -264,6 +292,13 @@ private:
     QThreadPool m_userInitiatedPool;
     std::unique_ptr<AppsState> m_appsState;
     AppsFeature *m_appsFeature = nullptr;
+    // Workers of the calendar, desktop picture and update check. Declared after the
+    // platform, whose services they use, so that they are gone before it.
+    std::unique_ptr<CalendarFeed> m_calendarFeed = std::make_unique<CalendarFeed>(*m_platform.calendar);
+    std::unique_ptr<WallpaperRenderer> m_wallpaperRenderer = std::make_unique<WallpaperRenderer>();
+    std::unique_ptr<UpdateChecker> m_updateChecker =
+        std::make_unique<UpdateChecker>(m_platform.versionFile, Update::currentVersion());
+    std::unique_ptr<UpdateLoop> m_updateLoop = std::make_unique<UpdateLoop>(*m_updateChecker);
 
     // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
     // read always differs and is pushed.

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QUrl>
+
 #include <memory>
 
 namespace kest {
 
+class CalendarStore;
+class DesktopPicture;
+class Notifier;
 class Preferences;
 class SecretStore;
 class SystemLog;
@@ -17,6 +22,11 @@ struct ServerPlatform {
     std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<SystemLog> log;
     std::shared_ptr<Workspace> workspace; // installed and running applications
+    std::shared_ptr<CalendarStore> calendar;
+    std::shared_ptr<DesktopPicture> desktopPicture;
+    std::shared_ptr<Notifier> notifier;
+    // Where the update check looks for the newest version; empty switches it off.
+    QUrl versionFile;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fakes/fake_calendar_store.h"
+#include "fakes/fake_desktop_picture.h"
+#include "fakes/fake_notifier.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_system_log.h"
@@ -15,7 +18,15 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
 
-    ServerPlatform platform() const { return {preferences, secrets, log, workspace}; }
+    std::shared_ptr<FakeCalendarStore> calendar = std::make_shared<FakeCalendarStore>();
+    std::shared_ptr<FakeDesktopPicture> desktopPicture = std::make_shared<FakeDesktopPicture>();
+    std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
+    QUrl versionFile; // the update check is off unless a test points it somewhere
+
+    ServerPlatform platform() const
+    {
+        return {preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile};
+    }
 };
 
 } // namespace kest::test
