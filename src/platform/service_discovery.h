@@ -22,12 +22,12 @@ struct ServiceInstance {
     {
         return a.name == b.name && a.type == b.type && a.domain == b.domain;
     }
+    // Found by argument-dependent lookup only, so that it hides no other qHash.
+    friend size_t qHash(const ServiceInstance &s, size_t seed = 0)
+    {
+        return qHashMulti(seed, s.name, s.type, s.domain);
+    }
 };
-
-inline size_t qHash(const ServiceInstance &s, size_t seed = 0)
-{
-    return qHashMulti(seed, s.name, s.type, s.domain);
-}
 
 // Where a resolved instance can be reached. An IPv6 link-local address carries
 // its interface as scope.
