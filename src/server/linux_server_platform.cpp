@@ -1,6 +1,7 @@
 #include "server/keychain.h"
 #include "server/server_platform.h"
 
+#include "platform/linux/avahi/avahi_service_discovery.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
@@ -16,6 +17,7 @@ ServerPlatform linuxServerPlatform()
     p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
     p.log = std::make_shared<SyslogSystemLog>();
     p.workspace = std::make_shared<LinuxWorkspace>(LinuxWorkspace::desktopIconTheme());
+    p.discovery = std::make_shared<AvahiServiceDiscovery>();
     return p;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "protocol/json/date.h"
+
+#include <functional>
 #include <memory>
 
 namespace kest {
 
 class Preferences;
 class SecretStore;
+class ServiceDiscovery;
 class SystemLog;
 class Workspace;
 
@@ -17,6 +21,10 @@ struct ServerPlatform {
     std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<SystemLog> log;
     std::shared_ptr<Workspace> workspace; // installed and running applications
+    // DNS-SD browsing and resolving of the tablets; none: no tablet is ever found.
+    std::shared_ptr<ServiceDiscovery> discovery;
+    // The wall clock.
+    std::function<Date()> clock = &Date::now;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -61,8 +61,8 @@ public:
             if (browser.stopped || now == browser.reported)
                 return;
             browser.reported = now;
-            if (browser.handlers.resultsChanged)
-                browser.handlers.resultsChanged(now);
+            if (const auto resultsChanged = browser.handlers.resultsChanged)
+                resultsChanged(now);
         });
     }
 
@@ -72,8 +72,8 @@ public:
             return;
         stopped = true;
         post(this, [](FakeBrowser &browser) {
-            if (browser.handlers.failed)
-                browser.handlers.failed();
+            if (const auto failed = browser.handlers.failed)
+                failed();
         });
     }
 

@@ -25,7 +25,7 @@ struct Recorded {
 
 // A Wire over an EndpointConnection, as a link makes it.
 struct Link {
-    Link(FakeServiceDiscovery &discovery, const ServiceInstance &instance, const QByteArray &key)
+    Link(std::shared_ptr<FakeServiceDiscovery> discovery, const ServiceInstance &instance, const QByteArray &key)
     {
         auto connection = std::make_shared<EndpointConnection>(
             discovery, instance, [this, key](const ServiceAddress &address) {
@@ -50,16 +50,16 @@ TEST(EndpointConnection, ConnectsToTheResolvedAddressAndHandsOnWhatWasAskedBefor
     ASSERT_TRUE(key);
     PskTablet tablet(test::opensslKeyHex("ABCDEFGH", salt));
     ASSERT_TRUE(tablet.listening());
-    FakeServiceDiscovery discovery;
+    auto discovery = std::make_shared<FakeServiceDiscovery>();
     const ServiceInstance instance{"tablet", "_morvanel._tcp", "local"};
-    discovery.advertise(instance, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port()});
+    discovery->advertise(instance, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port()});
 
     Link link(discovery, instance, *key);
     link.wire->start();
     link.wire->send(msg::Pong{}); // before the address is known
     ASSERT_TRUE(waitUntil([&] { return link.recorded.states.contains(ConnectionState::ready); }, 10s));
     EXPECT_EQ(link.opened, 1);
-    EXPECT_EQ(discovery.resolutions(), QList<ServiceInstance>{instance});
+    EXPECT_EQ(discovery->resolutions(), QList<ServiceInstance>{instance});
 
     ASSERT_TRUE(waitUntil([&] { return tablet.count("pong") == 1; }, 10s));
     tablet.send(R"({"v":1,"msg":{"ping":{}}})");
@@ -69,9 +69,9 @@ TEST(EndpointConnection, ConnectsToTheResolvedAddressAndHandsOnWhatWasAskedBefor
 
 TEST(EndpointConnection, UnresolvableTabletFailsAndCancelBeforeResolvingEndsQuietly)
 {
-    FakeServiceDiscovery discovery;
+    auto discovery = std::make_shared<FakeServiceDiscovery>();
     const ServiceInstance gone{"gone", "_morvanel._tcp", "local"};
-    discovery.advertise(gone, std::nullopt);
+    discovery->advertise(gone, std::nullopt);
     const QByteArray key(32, 'k');
 
     Link unresolved(discovery, gone, key);

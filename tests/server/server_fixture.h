@@ -2,6 +2,7 @@
 
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
+#include "fakes/fake_service_discovery.h"
 #include "fakes/fake_system_log.h"
 #include "fakes/fake_workspace.h"
 #include "server/server_platform.h"
@@ -14,8 +15,9 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeServiceDiscovery> discovery = std::make_shared<FakeServiceDiscovery>();
 
-    ServerPlatform platform() const { return {preferences, secrets, log, workspace}; }
+    ServerPlatform platform() const { return {preferences, secrets, log, workspace, discovery}; }
 };
 
 } // namespace kest::test

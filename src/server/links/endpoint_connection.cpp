@@ -2,8 +2,9 @@
 
 namespace kest {
 
-EndpointConnection::EndpointConnection(ServiceDiscovery &discovery, ServiceInstance instance, Opener open)
-    : discovery(discovery), instance(std::move(instance)), open(std::move(open))
+EndpointConnection::EndpointConnection(std::shared_ptr<ServiceDiscovery> discovery, ServiceInstance instance,
+                                       Opener open)
+    : discovery(std::move(discovery)), instance(std::move(instance)), open(std::move(open))
 {
 }
 
@@ -24,7 +25,7 @@ void EndpointConnection::start()
     started = true;
     if (stateHandler)
         stateHandler(ConnectionState::preparing, {});
-    resolution = discovery.resolve(instance, [this](std::optional<ServiceAddress> address) {
+    resolution = discovery->resolve(instance, [this](std::optional<ServiceAddress> address) {
         resolved(std::move(address));
     });
 }

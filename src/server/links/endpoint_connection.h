@@ -20,8 +20,7 @@ class EndpointConnection final : public Connection {
 public:
     using Opener = std::function<std::shared_ptr<Connection>(const ServiceAddress &address)>;
 
-    // `discovery` must outlive the connection.
-    EndpointConnection(ServiceDiscovery &discovery, ServiceInstance instance, Opener open);
+    EndpointConnection(std::shared_ptr<ServiceDiscovery> discovery, ServiceInstance instance, Opener open);
     ~EndpointConnection() override;
 
     void setStateHandler(StateHandler handler) override;
@@ -34,7 +33,7 @@ private:
     void resolved(std::optional<ServiceAddress> address);
     void end(ConnectionState state, const QString &error);
 
-    ServiceDiscovery &discovery;
+    const std::shared_ptr<ServiceDiscovery> discovery;
     const ServiceInstance instance;
     const Opener open;
     StateHandler stateHandler;

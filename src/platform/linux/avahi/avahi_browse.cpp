@@ -108,8 +108,9 @@ void AvahiBrowse::fail()
     stopped = true;
     sightings.clear();
     avahi::postTo(this, [](AvahiBrowse &browse) {
-        if (browse.handlers.failed)
-            browse.handlers.failed();
+        // A copy: the handler may destroy the browse, and itself with it.
+        if (const auto failed = browse.handlers.failed)
+            failed();
     });
 }
 
@@ -131,8 +132,8 @@ void AvahiBrowse::report()
     if (current == reported)
         return;
     reported = current;
-    if (handlers.resultsChanged)
-        handlers.resultsChanged(current);
+    if (const auto resultsChanged = handlers.resultsChanged)
+        resultsChanged(current);
 }
 
 } // namespace kest
