@@ -76,13 +76,19 @@ show() {
 import json, sys
 for line in sys.stdin:
     try:
-        print(next(iter(json.loads(line)["msg"])))
+        print(next(iter(json.loads(line)["msg"])), flush=True)
     except Exception:
-        print("(unreadable) " + line.rstrip("\n"))
+        print("(unreadable) " + line.rstrip("\n"), flush=True)
 '
   else
     cat
   fi
 }
+# In the background, so that a signal ends the script (and its cleanup ends them).
+mkfifo "$state/from-helper"
 openssl s_server -accept "127.0.0.1:$port" -nocert -psk "$key" -psk_identity plorvane \
-  -cipher PSK-AES128-GCM-SHA256 -tls1_2 -brief <"$state/to-helper" | show
+  -cipher PSK-AES128-GCM-SHA256 -tls1_2 -brief <"$state/to-helper" >"$state/from-helper" &
+children+=($!)
+show <"$state/from-helper" &
+children+=($!)
+wait
