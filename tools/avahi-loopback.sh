@@ -7,6 +7,8 @@
 #                                             everything is stopped once OWNER_PID
 #                                             (default: the caller) has ended
 #   avahi-loopback.sh restart DIR             the daemon goes away and comes back
+#   avahi-loopback.sh stop-daemon DIR         the daemon alone goes away...
+#   avahi-loopback.sh start-daemon DIR        ...and comes back
 #   avahi-loopback.sh stop DIR
 #
 # Only one such daemon runs on the machine at a time: start waits for the
@@ -14,7 +16,7 @@
 set -euo pipefail
 
 self=$(readlink -f "$0")
-command=${1:?start, restart or stop}
+command=${1:?start, restart, stop-daemon, start-daemon or stop}
 dir=${2:?state folder}
 owner=${3:-$PPID}
 case $dir in
@@ -78,13 +80,17 @@ CONF
   fi
 }
 
+gone() { # pid: ended, or ended and not yet reaped by init
+  ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" | cut -c1)" = Z ]
+}
+
 stop_pid_file() { # file
   local file=$1 pid
   [ -s "$file" ] || return 0
   pid=$(cat "$file")
   rm -f "$file"
   kill "$pid" 2>/dev/null || return 0
-  wait_until 50 eval '! kill -0 '"$pid"' 2>/dev/null' || kill -9 "$pid" 2>/dev/null || true
+  wait_until 50 gone "$pid" || kill -9 "$pid" 2>/dev/null || true
 }
 
 case $command in
@@ -112,13 +118,19 @@ restart)
   stop_pid_file "$dir/avahi.pid"
   start_daemon
   ;;
+stop-daemon)
+  stop_pid_file "$dir/avahi.pid"
+  ;;
+start-daemon)
+  start_daemon
+  ;;
 stop)
   stop_pid_file "$dir/avahi.pid"
   stop_pid_file "$dir/dbus.pid"
   : >"$dir/released"
   ;;
 *)
-  echo "usage: $0 start|restart|stop DIR [OWNER_PID]" >&2
+  echo "usage: $0 start|restart|stop-daemon|start-daemon|stop DIR [OWNER_PID]" >&2
   exit 2
   ;;
 esac

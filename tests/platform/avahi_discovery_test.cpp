@@ -134,5 +134,21 @@ TEST_F(AvahiDiscovery, DaemonRestartFailsTheBrowseOnceAndANewBrowseFindsTheTable
     EXPECT_EQ(again.failures, 0);
 }
 
+TEST_F(AvahiDiscovery, BrowseStartedBeforeTheDaemonWaitsForItInsteadOfFailing)
+{
+    ASSERT_TRUE(avahi.stopDaemon()) << avahi.problem().toStdString();
+    BrowseLog log;
+    auto browser = discovery.browse(tabletType, log.handlers());
+    spin(1500ms);
+    EXPECT_EQ(log.failures, 0);
+
+    ASSERT_TRUE(avahi.startDaemon()) << avahi.problem().toStdString();
+    const auto late = tablet(uniqueName("late"));
+    Advertisement ad(late.name, tabletType, 7031);
+    ASSERT_TRUE(ad.established());
+    ASSERT_TRUE(waitUntil([&] { return log.lastIs({late}); }, 15s));
+    EXPECT_EQ(log.failures, 0);
+}
+
 } // namespace
 } // namespace kest

@@ -31,6 +31,16 @@ bool LoopbackAvahi::restartDaemon()
     return started && run(QStringLiteral("restart"));
 }
 
+bool LoopbackAvahi::stopDaemon()
+{
+    return started && run(QStringLiteral("stop-daemon"));
+}
+
+bool LoopbackAvahi::startDaemon()
+{
+    return started && run(QStringLiteral("start-daemon"));
+}
+
 bool LoopbackAvahi::run(const QString &command)
 {
     QProcess process;

@@ -23,6 +23,9 @@ public:
 
     // The daemon goes away and comes back, as when it is restarted.
     bool restartDaemon();
+    // The daemon alone goes away, or comes back.
+    bool stopDaemon();
+    bool startDaemon();
 
 private:
     bool run(const QString &command);
