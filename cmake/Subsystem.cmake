@@ -22,10 +22,14 @@ function(kest_subsystem target)
   endif()
 endfunction()
 
-# kest_test(<name> DIR <folder> LIBS <...> [LOCKS <resource...>])
+# kest_test(<name> DIR <folder> LIBS <...> [LOCKS <resource...>]
+#           [SERVICE_LOCK <resource> <gtest filter>])
 # One GoogleTest executable per test folder; each test case becomes one ctest test.
+# LOCKS holds resources for every test of the folder; SERVICE_LOCK only for the
+# test cases matching the filter (such as "Avahi*": the suites that use a shared
+# system service), so that the others still run in parallel.
 function(kest_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;LOCKS;SERVICE_LOCK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -40,5 +44,14 @@ function(kest_test name)
   if(ARG_LOCKS)
     list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(ARG_SERVICE_LOCK)
+    list(GET ARG_SERVICE_LOCK 0 service)
+    list(GET ARG_SERVICE_LOCK 1 filter)
+    set(service_locks ${ARG_LOCKS} ${service})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${filter}" PROPERTIES ${props})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+      PROPERTIES TIMEOUT 120 RESOURCE_LOCK "${service_locks}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
 endfunction()

@@ -1,26 +1,12 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include "platform/service_discovery.h"
 
 namespace kest {
 
-// One advertised tablet service, as discovery names it; resolved to an address only when
-// a link connects.
-struct Endpoint {
-    QString name;
-    QString type;
-    QString domain;
-
-    friend bool operator==(const Endpoint &a, const Endpoint &b)
-    {
-        return a.name == b.name && a.type == b.type && a.domain == b.domain;
-    }
-};
-
-inline size_t qHash(const Endpoint &e, size_t seed = 0)
-{
-    return qHashMulti(seed, e.name, e.type, e.domain);
-}
+// One advertised tablet service, as discovery names it (a tablet seen on several
+// interfaces or over IPv4 and IPv6 is one endpoint); resolved to an address only when a
+// link connects.
+using Endpoint = ServiceInstance;
 
 } // namespace kest

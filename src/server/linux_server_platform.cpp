@@ -6,6 +6,7 @@
 #include "platform/linux/freedesktop_notifier.h"
 #include "platform/linux/gsettings_desktop_picture.h"
 #include "platform/linux/ical_calendar_store.h"
+#include "platform/linux/avahi/avahi_service_discovery.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
@@ -25,6 +26,7 @@ ServerPlatform linuxServerPlatform()
     p.desktopPicture = std::make_shared<GSettingsDesktopPicture>();
     p.notifier = std::make_shared<FreedesktopNotifier>();
     p.versionFile = Update::versionFile(Update::supportPage());
+    p.discovery = std::make_shared<AvahiServiceDiscovery>();
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "server/server.h"
 
+#include "platform/service_discovery.h"
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 
@@ -71,6 +72,12 @@ void Server::setHeard(const Endpoint &endpoint, Date when)
 {
     m_heard.insert(endpoint, when);
     emit heardChanged();
+}
+
+void Server::setBrowser(std::unique_ptr<ServiceBrowser> v)
+{
+    m_browser = std::move(v);
+    emit browserChanged();
 }
 
 void Server::broadcast(const Message &message)

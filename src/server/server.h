@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/connection.h"
 #include "protocol/model/message.h"
 #include "server/apps/usage_log.h"
 #include "platform/calendar_store.h"
@@ -7,6 +8,7 @@
 #include "platform/notifier.h"
 #include "server/calendar/calendar_feed.h"
 #include "server/endpoint.h"
+#include "server/links/link_timings.h"
 #include "server/same_value.h"
 #include "server/server_platform.h"
 #include "server/update/update.h"
@@ -38,6 +40,7 @@ class Sampler;
 class AppsFeature;
 class AppsState;
 class Workspace;
+class ServiceBrowser;
 class Wire;
 
 // A large preview file held for the tablet to fetch in chunks.
@@ -111,6 +114,10 @@ public:
     // When each link was created or last delivered a served message; never pruned.
     const QHash<Endpoint, Date> &heard() const { return m_heard; }
     void setHeard(const Endpoint &endpoint, Date when);
+
+    // The running discovery browser; none after a failure until discovery starts again.
+    ServiceBrowser *browser() const { return m_browser.get(); }
+    void setBrowser(std::unique_ptr<ServiceBrowser> v);
 
     const QList<QTimer *> &timers() const { return m_timers; }
     void appendTimer(QTimer *timer);
@@ -215,6 +222,33 @@ public:
     std::function<bool()> sourceActive();
     std::function<std::optional<NASInfo>()> sourceNasInfo();
 
+    // --- tablet links (links/) --------------------------------------------------------------
+    // Browses for tablets; each advertised endpoint gets one link while a pairing key exists.
+    void startBrowsing();
+    // Makes the links match the advertised endpoints.
+    void reconcileLinks(const QSet<Endpoint> &results);
+    using QObject::connect;
+    // Opens one link to the endpoint (nothing without a pairing key).
+    void connect(const Endpoint &endpoint);
+    // The callbacks of a link; each acts only while the link is its endpoint's current one.
+    void linkStateChanged(const Endpoint &endpoint, Wire *link, ConnectionState state);
+    void versionMismatch(const Endpoint &endpoint, Wire *link, qint64 version);
+    // Drops links that have been silent too long; the body of the 5 s pruning timer.
+    void pruneLinks();
+    // Stores a typed code (ignored unless it normalises to 8 characters) and starts over
+    // with new links.
+    void setPairingCode(const QString &text);
+    const LinkTimings &linkTimings() const { return m_linkTimings; }
+    void setLinkTimings(LinkTimings timings) { m_linkTimings = timings; }
+
+    // --- dispatch (dispatch/) ---------------------------------------------------------------
+    // Serves one message read on a link: only from the endpoint's current link, which it
+    // notes as alive; clears the version notice.
+    void handle(const Endpoint &endpoint, Wire *link, const Message &message);
+
+    // --- provided by the bookmark feature (placeholders/ until it lands) --------------------
+    msg::BookmarkSource bookmarkSourceMessage() const;
+
 signals:
     void clientsChanged();
     void chromeReadableChanged();
@@ -240,8 +274,19 @@ signals:
     void bookmarksDateChanged();
     void calendarStartedChanged();
     void openSettingsIfUnreadableChanged();
+    void browserChanged();
 
 private:
+    bool isCurrentLink(const Endpoint &endpoint, const Wire *link) const;
+    // Removes the endpoint's link and cancels its connection.
+    void dropLink(const Endpoint &endpoint);
+    void recountClients();
+    void retryLinks();
+    void sendReadySnapshot(Wire &link);
+    void linkReadyPushes();
+    void dispatch(Wire &link, const Message &message);
+    Date now() const;
+
     template<class T>
     void assign(T &slot, T value, void (Server::*changed)())
     {
@@ -271,6 +316,8 @@ private:
     QSet<QString> m_wanted;
     QHash<Endpoint, Wire *> m_links;
     QHash<Endpoint, Date> m_heard;
+    std::unique_ptr<ServiceBrowser> m_browser;
+    LinkTimings m_linkTimings;
     std::unique_ptr<Sampler> m_sampler;
     ExtrasSource *m_extrasSource = nullptr;
     NASSource *m_nas = nullptr;

@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include "protocol/json/date.h"
+
+#include <functional>
 #include <memory>
 
 namespace kest {
@@ -11,6 +14,7 @@ class DesktopPicture;
 class Notifier;
 class Preferences;
 class SecretStore;
+class ServiceDiscovery;
 class SystemLog;
 class Workspace;
 
@@ -27,6 +31,10 @@ struct ServerPlatform {
     std::shared_ptr<Notifier> notifier;
     // Where the update check looks for the newest version; empty switches it off.
     QUrl versionFile;
+    // DNS-SD browsing and resolving of the tablets; none: no tablet is ever found.
+    std::shared_ptr<ServiceDiscovery> discovery;
+    // The wall clock.
+    std::function<Date()> clock = &Date::now;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -5,6 +5,7 @@
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
+#include "fakes/fake_service_discovery.h"
 #include "fakes/fake_system_log.h"
 #include "fakes/fake_workspace.h"
 #include "server/server_platform.h"
@@ -17,6 +18,7 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeServiceDiscovery> discovery = std::make_shared<FakeServiceDiscovery>();
 
     std::shared_ptr<FakeCalendarStore> calendar = std::make_shared<FakeCalendarStore>();
     std::shared_ptr<FakeDesktopPicture> desktopPicture = std::make_shared<FakeDesktopPicture>();
@@ -25,7 +27,7 @@ struct FakeServerPlatform {
 
     ServerPlatform platform() const
     {
-        return {preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile};
+        return {preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile, discovery};
     }
 };
 

@@ -10,7 +10,8 @@
 
 namespace kest {
 
-// Stand-in: keeps an empty extras record and sends it only when asked to resend.
+// Stand-in: keeps an empty extras record and sends it, with no recent files and no
+// downloads (and no clipboard, none being captured), only when asked to resend.
 class ExtrasSource : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
         Extras extras;
         extras.nas = nasInfo();
         send(msg::Extras{extras});
+        send(msg::RecentFiles{});
+        send(msg::Downloads{});
     }
     void handle(const Message &message) { (void)message; }
 };

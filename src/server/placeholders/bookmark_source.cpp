@@ -1,0 +1,10 @@
+#include "server/server.h"
+
+namespace kest {
+
+msg::BookmarkSource Server::bookmarkSourceMessage() const
+{
+    return {};
+}
+
+} // namespace kest

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "protocol/pairing.h"
+#include "protocol/wire.h"
+#include "server/server.h"
+#include "server/server_fixture.h"
+#include "sources/placeholders/extras_source.h"
+#include "sources/placeholders/now_playing_source.h"
+#include "support/psk_tablet.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace kest::test {
+
+inline const QByteArray linkTestSalt = "test-salt-nineteen!";
+
+// The messages a newly ready link sees, in order, with nothing rendered or captured.
+inline const QStringList readySnapshot{"appList", "usage",   "runningApps", "status",   "storage",
+                                       "batteries", "calendar", "controls", "desktop", "bookmarks",
+                                       "bookmarkSource", "extras", "recentFiles", "downloads",
+                                       "nowPlaying", "musicApp"};
+
+// The link key of a code under the test salt, derived once per code.
+inline QByteArray testKey(const QByteArray &code)
+{
+    static QMap<QByteArray, QByteArray> keys;
+    if (!keys.contains(code))
+        keys.insert(code, Pairing::deriveKey(QString::fromLatin1(code), linkTestSalt).value_or(QByteArray()));
+    return keys.value(code);
+}
+
+// A tablet stand-in whose key is the code's under the test salt.
+inline std::unique_ptr<PskTablet> tabletFor(const QByteArray &code)
+{
+    return std::make_unique<PskTablet>(opensslKeyHex(code, linkTestSalt));
+}
+
+inline Endpoint tabletEndpoint(const QString &name)
+{
+    return {name, QString::fromLatin1(tabletServiceType), QStringLiteral("local")};
+}
+
+inline ServiceAddress addressOf(const PskTablet &tablet)
+{
+    return {QHostAddress(QHostAddress::LocalHost), tablet.port()};
+}
+
+// A server with its source callbacks installed, as start-up leaves it.
+inline std::unique_ptr<Server> makeLinkServer(ServerPlatform platform, LinkTimings timings = {})
+{
+    auto server = std::make_unique<Server>(std::move(platform));
+    server->setLinkTimings(timings);
+    server->extrasSource().send = server->sourceSend();
+    server->extrasSource().active = server->sourceActive();
+    server->extrasSource().nasInfo = server->sourceNasInfo();
+    server->nowPlaying().send = server->sourceSend();
+    server->nowPlaying().active = server->sourceActive();
+    return server;
+}
+
+// Whether every link of the server is ready.
+inline bool allReady(const Server &server)
+{
+    for (const Wire *wire : server.links())
+        if (!wire->wasReady)
+            return false;
+    return !server.links().isEmpty();
+}
+
+} // namespace kest::test

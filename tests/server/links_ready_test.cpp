@@ -1,0 +1,96 @@
+#include "server/link_rig.h"
+
+#include "sources/placeholders/controls.h"
+#include "support/wait.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+// Links to tablet stand-ins (openssl s_server) found through in-memory discovery.
+
+namespace kest {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+TEST(TabletLinks, ReadyLinkGetsTheSnapshotInOrderThenThePushesAndPingIsAnswered)
+{
+    FakeServerPlatform fakes;
+    auto server = makeLinkServer(fakes.platform());
+    server->setPairingKey(testKey("ABCDEFGH"));
+    auto tablet = tabletFor("ABCDEFGH");
+    ASSERT_TRUE(tablet->listening());
+    const Endpoint endpoint = tabletEndpoint(QStringLiteral("tablet"));
+    fakes.discovery->advertise(endpoint, addressOf(*tablet));
+
+    server->startBrowsing();
+    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 10s));
+    EXPECT_EQ(tablet->kinds(), readySnapshot);
+    EXPECT_EQ(server->clients(), 1);
+    EXPECT_FALSE(server->pairFailed());
+    ASSERT_EQ(server->links().size(), 1);
+    EXPECT_TRUE(server->links().value(endpoint)->wasReady);
+    EXPECT_EQ(server->controls(), readControlState()) << "read afresh and stored before it is sent";
+    for (const QByteArray &line : tablet->lines())
+        EXPECT_TRUE(line.startsWith(R"({"v":1,"msg":)")) << line.toStdString();
+
+    tablet->send(R"({"v":1,"msg":{"ping":{}}})");
+    ASSERT_TRUE(waitUntil([&] { return tablet->count(QStringLiteral("pong")) == 1; }, 5s));
+    EXPECT_EQ(tablet->handshakes().size(), 1);
+}
+
+TEST(TabletLinks, SecondTabletAloneGetsTheSnapshotAndBothGetThePushes)
+{
+    FakeServerPlatform fakes;
+    auto server = makeLinkServer(fakes.platform());
+    server->setPairingKey(testKey("ABCDEFGH"));
+    server->setWallpaper(QByteArray("jpeg"));
+    auto first = tabletFor("ABCDEFGH");
+    auto second = tabletFor("ABCDEFGH");
+    ASSERT_TRUE(first->listening() && second->listening());
+    server->startBrowsing();
+
+    QStringList withWallpaper = readySnapshot;
+    withWallpaper.insert(withWallpaper.indexOf(QStringLiteral("bookmarkSource")) + 1, QStringLiteral("wallpaper"));
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("first")), addressOf(*first));
+    ASSERT_TRUE(waitUntil([&] { return first->lines().size() >= withWallpaper.size(); }, 10s));
+    EXPECT_EQ(first->kinds(), withWallpaper);
+
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("second")), addressOf(*second));
+    ASSERT_TRUE(waitUntil([&] { return second->lines().size() >= withWallpaper.size(); }, 10s));
+    EXPECT_EQ(second->kinds(), withWallpaper);
+    const QStringList pushes{"extras", "recentFiles", "downloads", "nowPlaying", "musicApp"};
+    ASSERT_TRUE(waitUntil([&] { return first->lines().size() >= withWallpaper.size() + pushes.size(); }, 5s));
+    EXPECT_EQ(first->kinds().mid(withWallpaper.size()), pushes);
+    EXPECT_EQ(server->clients(), 2);
+}
+
+TEST(TabletLinks, ReadyLinkThatTheTabletClosesIsReplacedSoonWithTheWholeSnapshot)
+{
+    FakeServerPlatform fakes;
+    LinkTimings timings;
+    timings.retryAfterReady = 300ms;
+    auto server = makeLinkServer(fakes.platform(), timings);
+    server->setPairingKey(testKey("ABCDEFGH"));
+    auto tablet = tabletFor("ABCDEFGH");
+    ASSERT_TRUE(tablet->listening());
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
+    server->startBrowsing();
+    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 10s));
+    const QPointer<Wire> firstLink = server->links().value(tabletEndpoint(QStringLiteral("tablet")));
+
+    tablet->send("q"); // s_server: end this connection, keep accepting
+    ASSERT_TRUE(waitUntil([&] { return tablet->handshakes().size() == 2; }, 10s));
+    const qint64 gap = tablet->handshakes().at(1) - tablet->handshakes().at(0);
+    EXPECT_GE(gap, 300);
+    EXPECT_FALSE(server->pairFailed()) << "a link that had been ready is no pairing failure";
+    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= 2 * readySnapshot.size(); }, 10s));
+    EXPECT_EQ(tablet->kinds().mid(readySnapshot.size()), readySnapshot);
+    EXPECT_TRUE(firstLink.isNull()) << "a link is never reused";
+    EXPECT_EQ(server->clients(), 1);
+}
+
+} // namespace
+} // namespace kest
