@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/image_decoder.h"
+
+namespace kest {
+
+// Pictures through Qt's image plugins (JPEG, PNG, GIF, WebP, TIFF, BMP, SVG ...), with EXIF
+// orientation applied, and HEIC/HEIF through libheif, which Qt cannot read.
+class QtImageDecoder final : public ImageDecoder {
+public:
+    QtImageDecoder();
+
+    QImage decode(const QString &path, int maxPixelSize) override;
+
+    // Above this many bytes of decoded pixels a picture is refused, as Qt's readers do.
+    static constexpr qint64 allocationLimit = 256LL * 1024 * 1024;
+
+private:
+    static QImage decodeWithQt(const QString &path, int maxPixelSize);
+    static QImage decodeHeif(const QString &path, int maxPixelSize);
+};
+
+// The image scaled down so that it fits in `box` (aspect kept, never enlarged).
+QImage fittedInto(const QImage &image, const QSize &box);
+
+} // namespace kest

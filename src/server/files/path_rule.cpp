@@ -1,0 +1,48 @@
+#include "server/files/path_rule.h"
+
+#include <QDir>
+
+namespace kest {
+
+QString standardizedPath(const QString &path)
+{
+    const QString absolute =
+        path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+
+    QStringList segments;
+    for (const QString &segment : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..") && !segments.isEmpty() && segments.last() != QLatin1String("..")) {
+            segments.removeLast();
+            continue;
+        }
+        segments.append(segment);
+    }
+    return QLatin1Char('/') + segments.join(QLatin1Char('/'));
+}
+
+std::optional<QString> allowedPath(const QString &path, const QList<DesktopItem> &roots)
+{
+    const QString standardized = standardizedPath(path);
+    if (standardized.contains(QLatin1String("/../")))
+        return std::nullopt;
+
+    const QString p = standardized.normalized(QString::NormalizationForm_C);
+    for (const DesktopItem &root : roots) {
+        const QString r = root.path.normalized(QString::NormalizationForm_C);
+        if (p == r)
+            return standardized;
+        const QString below = r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/');
+        if (p.startsWith(below))
+            return standardized;
+    }
+    return std::nullopt;
+}
+
+bool isAllowedPath(const QString &path, const QList<DesktopItem> &roots)
+{
+    return allowedPath(path, roots).has_value();
+}
+
+} // namespace kest

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "protocol/model/file_records.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kest {
+
+// The path a request acts on: made absolute against the current folder, "." segments and
+// repeated or trailing slashes removed, each ".." taken back together with the segment
+// before it. A ".." with nothing before it stays, so "/../etc" keeps its "/../".
+// Symbolic links are not resolved.
+QString standardizedPath(const QString &path);
+
+// A tablet may touch a path only when its standardised form holds no "/../" and equals,
+// or lies below, the path of one of `roots` (the sidebar as the caller last read it).
+// Canonically equivalent spellings (precomposed or decomposed) compare equal. The sidebar
+// starts with "/", so once it exists every such absolute path is served; an empty list
+// refuses everything.
+bool isAllowedPath(const QString &path, const QList<DesktopItem> &roots);
+
+// The standardised path when the rule admits it: the one path to act on afterwards.
+std::optional<QString> allowedPath(const QString &path, const QList<DesktopItem> &roots);
+
+} // namespace kest

@@ -1,0 +1,111 @@
+#include "server/files/preview_builder.h"
+
+#include "server/files/file_reading.h"
+#include "server/files/image_encoding.h"
+#include "server/files/path_rule.h"
+
+#include <QDir>
+
+namespace kest {
+
+namespace {
+
+const QString refusedNote = QStringLiteral("볼 수 없는 위치예요");
+const QString videoNote = QStringLiteral("이 동영상 형식은 아이패드에서 재생할 수 없어요 (MP4·MOV만)");
+const QString noPreviewNote = QStringLiteral("이 파일은 미리보기를 만들 수 없어요");
+
+// The last component of the file URL made from the requested path.
+QString previewName(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    if (p.isEmpty())
+        p = QDir::currentPath();
+    if (p == QLatin1String("/"))
+        return p;
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// "photo.tar.bmp" → "photo.tar"; a leading dot does not start an extension.
+QString withoutExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+PreviewData makePreview(const QString &path, const QList<DesktopItem> &roots, const FileServices &services)
+{
+    PreviewData record;
+    record.path = path;
+    record.name = previewName(path);
+
+    const auto target = allowedPath(path, roots);
+    if (!target) {
+        record.note = refusedNote;
+        return record;
+    }
+
+    const FileType type = services.types->typeOf(*target);
+    const qint64 size = fileSize(*target).value_or(0);
+
+    if (type.isAudio) {
+        record.audioType = type.identifier;
+        record.size = size;
+        record.image = quickLookJPEG(services.thumbnails->thumbnail(*target, audioCoverPixels));
+        return record;
+    }
+    if (type.isAudiovisual) {
+        if (type.isPlayableMovie) {
+            record.audioType = type.identifier;
+            record.size = size;
+            record.video = true;
+        } else {
+            record.note = videoNote;
+        }
+        return record;
+    }
+    if (type.isImage) {
+        if (type.isRawImage && size <= PreviewLimits::rawPictureBytes) {
+            if (auto bytes = readRegularFile(*target, PreviewLimits::rawPictureBytes)) {
+                record.file = std::move(*bytes);
+                record.fileName = record.name;
+                return record;
+            }
+        }
+        if (auto jpeg = downscaledJPEG(*target, PreviewLimits::convertedPictureSide,
+                                       PreviewLimits::convertedPictureQuality, *services.images)) {
+            record.file = std::move(*jpeg);
+            record.fileName = withoutExtension(record.name) + QStringLiteral(".jpg");
+            return record;
+        }
+    }
+
+    // Everything else: the bytes of a modest regular file, and a rendered picture.
+    const auto ownSize = fileSize(*target);
+    if (ownSize && *ownSize <= PreviewLimits::otherFileBytes && isRegularFile(*target)) {
+        if (auto bytes = readRegularFile(*target, PreviewLimits::otherFileBytes)) {
+            record.file = std::move(*bytes);
+            record.fileName = record.name;
+        }
+    }
+    record.image = quickLookJPEG(services.thumbnails->thumbnail(*target, documentPicturePixels));
+    if (!record.file && !record.image)
+        record.note = noPreviewNote;
+    return record;
+}
+
+void buildPreview(const QString &path, const QList<DesktopItem> &roots, const FileServices &services,
+                  const std::function<void(PreviewData)> &completion)
+{
+    completion(makePreview(path, roots, services));
+}
+
+std::optional<QByteArray> fileThumbnailPNG(const QString &path, const FileServices &services)
+{
+    return thumbnailPNG(services.thumbnails->thumbnail(path, thumbnailPixels));
+}
+
+} // namespace kest
