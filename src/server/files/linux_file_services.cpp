@@ -9,6 +9,7 @@
 #include "platform/linux/xdg_user_folders.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QIcon>
 
 namespace kest {
@@ -46,7 +47,7 @@ FileServices linuxFileServices()
 
     // The desktop's own theme when the platform names one; headless it may not.
     QStringList themes;
-    if (!QIcon::themeName().isEmpty())
+    if (qGuiApp && !QIcon::themeName().isEmpty())
         themes.append(QIcon::themeName());
     themes.append(QStringLiteral("Adwaita"));
     auto theme = std::make_shared<const IconTheme>(themes, IconTheme::defaultBaseDirs());
