@@ -20,10 +20,11 @@ packages=(
   # desktop integration
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas shared-mime-info
   libxcb1-dev adwaita-icon-theme hicolor-icon-theme
-  libtag1-dev libheif-dev libical-dev
+  libtag1-dev libheif-dev libical-dev poppler-utils
   libpulse-dev pulseaudio-utils
   # independent references used by tests
   python3 python3-gi gir1.2-glib-2.0 desktop-file-utils jq icu-devtools xvfb
+  imagemagick ffmpeg attr
   # real peers of the control tests: a sound server, D-Bus service mocks
   pulseaudio python3-dbusmock
   # calendar, desktop picture and notice references

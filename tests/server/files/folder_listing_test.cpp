@@ -21,7 +21,7 @@ QStringList pythonReference(const QString &dir)
         "e = [x for x in os.scandir(sys.argv[1]) if not x.name.startswith('.')]\n"
         "e = sorted(e, key=lambda x: (not x.is_dir(follow_symlinks=False), u.normalize('NFC', x.name.lower())))\n"
         "sys.stdout.buffer.write('\\n'.join(x.name for x in e[:300]).encode('utf-8', 'surrogateescape'))\n");
-    const QString out = QString::fromUtf8(run(QStringLiteral("python3"), {QStringLiteral("-c"), script, dir}));
+    const QString out = QString::fromUtf8(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dir}));
     return out.split(QLatin1Char('\n'));
 }
 

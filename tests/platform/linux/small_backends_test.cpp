@@ -1,0 +1,119 @@
+#include "platform/linux/icon_theme.h"
+#include "platform/linux/themed_file_icons.h"
+#include "platform/linux/xattr_file_tags.h"
+#include "platform/linux/xdg_user_folders.h"
+
+#include "platform_test_support.h"
+
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace kest;
+using kest::test::runTool;
+using kest::test::writeText;
+
+TEST(XattrFileTags, ReadsWhatSetfattrWrote)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("Proj"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    XattrFileTags tags;
+    EXPECT_EQ(tags.tagNames(folder), QStringList());
+
+    runTool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.tags"), QStringLiteral("-v"),
+                                         QStringLiteral("Work, Blue,,파란색"), folder});
+    EXPECT_EQ(tags.tagNames(folder), (QStringList{QStringLiteral("Work"), QStringLiteral("Blue"),
+                                                  QStringLiteral("파란색")}));
+    EXPECT_EQ(tags.tagNames(tmp.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+TEST(IconTheme, PicksTheClosestSizeAndFollowsInheritance)
+{
+    QTemporaryDir tmp;
+    QDir d(tmp.path());
+    for (const char *dir : {"Kest/16x16/places", "Kest/512x512/places", "Kest/256x256/mimetypes", "hicolor/48x48/apps"})
+        ASSERT_TRUE(d.mkpath(QString::fromUtf8(dir)));
+    writeText(tmp.filePath(QStringLiteral("Kest/index.theme")),
+              "[Icon Theme]\nName=Kest\nInherits=hicolor\n"
+              "Directories=16x16/places,512x512/places,256x256/mimetypes\n\n"
+              "[16x16/places]\nSize=16\nType=Fixed\n\n"
+              "[512x512/places]\nSize=512\nMinSize=64\nMaxSize=512\nType=Scalable\n\n"
+              "[256x256/mimetypes]\nSize=256\nType=Fixed\n");
+    writeText(tmp.filePath(QStringLiteral("hicolor/index.theme")),
+              "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
+    for (const char *file : {"Kest/16x16/places/folder.png", "Kest/512x512/places/folder.png",
+                             "Kest/16x16/places/small.png", "hicolor/48x48/apps/only-here.png"})
+        writeText(tmp.filePath(QString::fromUtf8(file)), "png");
+
+    const IconTheme theme({QStringLiteral("Kest")}, {tmp.path()});
+    EXPECT_EQ(theme.lookup(QStringLiteral("folder"), 256), tmp.filePath(QStringLiteral("Kest/512x512/places/folder.png")));
+    EXPECT_EQ(theme.lookup(QStringLiteral("folder"), 16), tmp.filePath(QStringLiteral("Kest/16x16/places/folder.png")));
+    EXPECT_EQ(theme.lookup(QStringLiteral("small"), 256), tmp.filePath(QStringLiteral("Kest/16x16/places/small.png")));
+    EXPECT_EQ(theme.lookup(QStringLiteral("only-here"), 256), tmp.filePath(QStringLiteral("hicolor/48x48/apps/only-here.png")));
+    EXPECT_EQ(theme.lookup(QStringLiteral("nothing"), 256), QString());
+    EXPECT_EQ(theme.lookup(QStringLiteral("../Kest/16x16/places/folder"), 16), QString());
+}
+
+TEST(ThemedFileIcons, NamesByKindFolderAndType)
+{
+    QTemporaryDir tmp;
+    const QString docs = tmp.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("other"))));
+    const ThemedFileIcons icons(std::make_shared<IconTheme>(QStringList{}, QStringList{}),
+                                {{docs, QStringLiteral("folder-documents")}});
+    EXPECT_EQ(icons.iconNames(QStringLiteral("/"), QStringLiteral("volume")).first(), QStringLiteral("drive-harddisk"));
+    EXPECT_EQ(icons.iconNames(QStringLiteral("/media/u/d"), QStringLiteral("volume")).first(),
+              QStringLiteral("drive-removable-media"));
+    EXPECT_EQ(icons.iconNames(QStringLiteral("/srv/s"), QStringLiteral("network")).first(), QStringLiteral("folder-remote"));
+    EXPECT_EQ(icons.iconNames(docs, QStringLiteral("folder")).first(), QStringLiteral("folder-documents"));
+    EXPECT_EQ(icons.iconNames(tmp.filePath(QStringLiteral("other")), QStringLiteral("folder")),
+              QStringList{QStringLiteral("folder")});
+    EXPECT_EQ(icons.iconNames(QStringLiteral("/x/a.pdf"), QStringLiteral("file")),
+              (QStringList{QStringLiteral("application-pdf"), QStringLiteral("x-office-document"),
+                           QStringLiteral("application-x-generic")}));
+}
+
+TEST(ThemedFileIcons, InstalledThemeGivesEveryKindAnIcon)
+{
+    auto theme = std::make_shared<IconTheme>(QStringList{QStringLiteral("Adwaita")}, IconTheme::defaultBaseDirs());
+    ThemedFileIcons icons(theme, {});
+    QTemporaryDir tmp;
+    for (const auto &[path, kind] : {std::pair{QStringLiteral("/"), QStringLiteral("volume")},
+                                     std::pair{QStringLiteral("/media/x"), QStringLiteral("volume")},
+                                     std::pair{QStringLiteral("/srv/x"), QStringLiteral("network")},
+                                     std::pair{tmp.path(), QStringLiteral("folder")},
+                                     std::pair{QStringLiteral("/x/a.pdf"), QStringLiteral("file")},
+                                     std::pair{QStringLiteral("/x/a.unknown-kind"), QStringLiteral("file")}}) {
+        const QImage icon = icons.iconFor(path, kind);
+        EXPECT_FALSE(icon.isNull()) << qPrintable(path);
+        EXPECT_GE(icon.width(), 48) << qPrintable(path);
+    }
+}
+
+TEST(XdgUserFolders, SwitchedOffFoldersAreAbsent)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+    writeText(home.filePath(QStringLiteral(".config/user-dirs.dirs")),
+              "XDG_DESKTOP_DIR=\"$HOME/바탕화면\"\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\nXDG_MUSIC_DIR=\"$HOME/\"\n"
+              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+
+    XdgUserFolders folders;
+    EXPECT_EQ(folders.desktop(), home.filePath(QStringLiteral("바탕화면")));
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Documents), home.filePath(QStringLiteral("문서")));
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Movies), home.filePath(QStringLiteral("Videos")));
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Music), std::nullopt);
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
