@@ -86,7 +86,7 @@ std::optional<QByteArray> iconPNG(const QImage &image)
 std::optional<QByteArray> itemIconData(const QString &path, const QString &kind, const FileServices &services)
 {
     QImage icon = services.icons->iconFor(path, kind);
-    if (kind == QLatin1String("folder")) {
+    if (kind == DesktopItem::kindFolder) {
         if (const auto tags = services.tags->tagNames(path)) {
             for (const QString &tag : *tags) {
                 const auto color = tagColor(tag);

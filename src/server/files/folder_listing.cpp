@@ -62,8 +62,8 @@ QList<DesktopItem> listFolderEntries(const QString &path, const QList<DesktopIte
     QList<DesktopItem> items;
     items.reserve(keyed.size());
     for (const Keyed &k : keyed) {
-        const QString kind = k.entry.isFolder ? QStringLiteral("folder") : QStringLiteral("file");
-        items.append(makeDesktopItem(k.entry.path, lastComponent(k.entry.path), kind, services));
+        const QStringView kind = k.entry.isFolder ? DesktopItem::kindFolder : DesktopItem::kindFile;
+        items.append(makeDesktopItem(k.entry.path, lastComponent(k.entry.path), kind.toString(), services));
     }
     return items;
 }

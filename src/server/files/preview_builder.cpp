@@ -10,10 +10,6 @@ namespace kest {
 
 namespace {
 
-const QString refusedNote = QStringLiteral("볼 수 없는 위치예요");
-const QString videoNote = QStringLiteral("이 동영상 형식은 아이패드에서 재생할 수 없어요 (MP4·MOV만)");
-const QString noPreviewNote = QStringLiteral("이 파일은 미리보기를 만들 수 없어요");
-
 // The last component of the file URL made from the requested path.
 QString previewName(const QString &path)
 {
@@ -44,7 +40,7 @@ PreviewData makePreview(const QString &path, const QList<DesktopItem> &roots, co
 
     const auto target = allowedPath(path, roots);
     if (!target) {
-        record.note = refusedNote;
+        record.note = PreviewData::noteNotAllowed.toString();
         return record;
     }
 
@@ -63,7 +59,7 @@ PreviewData makePreview(const QString &path, const QList<DesktopItem> &roots, co
             record.size = size;
             record.video = true;
         } else {
-            record.note = videoNote;
+            record.note = PreviewData::noteUnplayableVideo.toString();
         }
         return record;
     }
@@ -93,7 +89,7 @@ PreviewData makePreview(const QString &path, const QList<DesktopItem> &roots, co
     }
     record.image = quickLookJPEG(services.thumbnails->thumbnail(*target, documentPicturePixels));
     if (!record.file && !record.image)
-        record.note = noPreviewNote;
+        record.note = PreviewData::noteNoPreview.toString();
     return record;
 }
 

@@ -34,9 +34,9 @@ QList<DesktopItem> volumeItems(const FileServices &services)
             continue;
         const QString name = v.name.value_or(lastComponent(v.path));
         if (isNetwork)
-            network.append(makeDesktopItem(v.path, name, QStringLiteral("network"), services));
+            network.append(makeDesktopItem(v.path, name, DesktopItem::kindNetwork.toString(), services));
         else
-            external.append(makeDesktopItem(v.path, name, QStringLiteral("volume"), services));
+            external.append(makeDesktopItem(v.path, name, DesktopItem::kindVolume.toString(), services));
     }
     return external + network;
 }
@@ -62,7 +62,7 @@ QList<DesktopItem> desktopFolderItems(const FileServices &services)
     for (const DirectoryEntry &e : *entries) {
         if (!e.isDirectory.value_or(false) || e.isPackage.value_or(false))
             continue;
-        items.append(makeDesktopItem(e.path, e.name, QStringLiteral("folder"), services));
+        items.append(makeDesktopItem(e.path, e.name, DesktopItem::kindFolder.toString(), services));
     }
     return items;
 }
@@ -81,7 +81,7 @@ QList<DesktopItem> standardFolderItems(const FileServices &services)
         const auto path = services.folders->standard(which);
         if (!path || !QFileInfo::exists(*path))
             continue;
-        items.append(makeDesktopItem(*path, label, QStringLiteral("folder"), services));
+        items.append(makeDesktopItem(*path, label, DesktopItem::kindFolder.toString(), services));
     }
     return items;
 }
@@ -91,7 +91,8 @@ QList<DesktopItem> standardFolderItems(const FileServices &services)
 QList<DesktopItem> listDesktopItems(const FileServices &services)
 {
     const QString startupName = services.volumes->startupVolumeName().value_or(QStringLiteral("Macintosh HD"));
-    QList<DesktopItem> items{makeDesktopItem(QStringLiteral("/"), startupName, QStringLiteral("volume"), services)};
+    QList<DesktopItem> items{
+        makeDesktopItem(QStringLiteral("/"), startupName, DesktopItem::kindVolume.toString(), services)};
     items += volumeItems(services);
     items += desktopFolderItems(services);
     items += standardFolderItems(services);

@@ -5,6 +5,7 @@
 #include "server/files/linux_file_services.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -57,46 +58,13 @@ QByteArray withOrientation(const QByteArray &jpeg, quint8 orientation)
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
-// Real files made by ImageMagick and ffmpeg, read through the real Linux services.
+// Real files made by ImageMagick and ffmpeg when a test first asks for them, read through
+// the real Linux services.
 class Preview : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        const QString d = dir->path();
-        const auto convert = [&](const QStringList &args) { run(QStringLiteral("convert"), args, d); };
-        const auto ffmpeg = [&](const QStringList &args) {
-            run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                                      QStringLiteral("error"), QStringLiteral("-y")} + args, d);
-        };
-        // About 2.5 MB of noise that JPEG cannot squeeze.
-        convert({QStringLiteral("-size"), QStringLiteral("1800x1450"), QStringLiteral("xc:gray"),
-                 QStringLiteral("+noise"), QStringLiteral("Random"), QStringLiteral("-quality"), QStringLiteral("98"),
-                 QStringLiteral("photo.jpg")});
-        convert({QStringLiteral("-size"), QStringLiteral("300x200"), QStringLiteral("xc:red"), QStringLiteral("a.png")});
-        convert({QStringLiteral("-size"), QStringLiteral("300x200"), QStringLiteral("xc:green"), QStringLiteral("a.webp")});
-        convert({QStringLiteral("-size"), QStringLiteral("320x240"), QStringLiteral("xc:blue"), QStringLiteral("a.heic")});
-        convert({QStringLiteral("-size"), QStringLiteral("7000x3000"), QStringLiteral("xc:red"), QStringLiteral("big.bmp")});
-        convert({QStringLiteral("-size"), QStringLiteral("400x200"), QStringLiteral("xc:red"), QStringLiteral("plain.jpg")});
-        writeFile(dir->filePath(QStringLiteral("turned.jpg")), withOrientation(readFile(dir->filePath(QStringLiteral("plain.jpg"))), 6));
-        convert({QStringLiteral("-size"), QStringLiteral("500x500"), QStringLiteral("xc:orange"), QStringLiteral("cover.jpg")});
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
-                QStringLiteral("-i"), QStringLiteral("cover.jpg"), QStringLiteral("-map"), QStringLiteral("0"),
-                QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
-                QStringLiteral("-metadata:s:v"), QStringLiteral("comment=Cover (front)"), QStringLiteral("song.mp3")});
-        ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("testsrc=duration=1:size=64x64:rate=10"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("yuv420p"), QStringLiteral("clip.mp4")});
-        ffmpeg({QStringLiteral("-i"), QStringLiteral("clip.mp4"), QStringLiteral("-c"), QStringLiteral("copy"),
-                QStringLiteral("clip.mkv")});
-        writeFile(dir->filePath(QStringLiteral("notes.txt")), "안녕하세요\n");
-        writeFile(dir->filePath(QStringLiteral("doc.pdf")), minimalPdf());
-        // Corrupt pictures: a JPEG is sent without decoding, a BMP needs decoding.
-        QByteArray garbage(3'000'000, '\x5a');
-        writeFile(dir->filePath(QStringLiteral("broken.jpg")), garbage);
-        writeFile(dir->filePath(QStringLiteral("broken.bmp")), garbage);
-        QDir(d).mkdir(QStringLiteral("folder.png"));
         services = new FileServices(linuxFileServices());
     }
     static void TearDownTestSuite()
@@ -105,7 +73,67 @@ protected:
         delete dir;
     }
 
-    static QString path(const char *name) { return dir->filePath(QString::fromUtf8(name)); }
+    static QString path(const char *name)
+    {
+        const QString p = dir->filePath(QString::fromUtf8(name));
+        if (!QFileInfo::exists(p))
+            make(QByteArray(name));
+        return p;
+    }
+
+    static void make(const QByteArray &name)
+    {
+        const QString out = QString::fromUtf8(name);
+        const auto picture = [&](const char *size, const char *color) {
+            run(QStringLiteral("convert"), {QStringLiteral("-size"), QString::fromUtf8(size),
+                                            QStringLiteral("xc:") + QString::fromUtf8(color), out}, dir->path());
+        };
+        const auto ffmpeg = [&](const QStringList &args) {
+            run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                                      QStringLiteral("error"), QStringLiteral("-y")} + args + QStringList{out},
+                dir->path());
+        };
+        if (name == "photo.jpg") // about 2.5 MB of noise that JPEG cannot squeeze
+            run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("1800x1450"), QStringLiteral("xc:gray"),
+                                            QStringLiteral("+noise"), QStringLiteral("Random"), QStringLiteral("-quality"),
+                                            QStringLiteral("98"), out}, dir->path());
+        else if (name == "a.png")
+            picture("300x200", "red");
+        else if (name == "a.webp")
+            picture("300x200", "green");
+        else if (name == "a.heic")
+            picture("320x240", "blue");
+        else if (name == "big.bmp")
+            picture("7000x3000", "red");
+        else if (name == "plain.jpg")
+            picture("400x200", "red");
+        else if (name == "cover.jpg")
+            picture("500x500", "orange");
+        else if (name == "turned.jpg")
+            writeFile(dir->filePath(out), withOrientation(readFile(path("plain.jpg")), 6));
+        else if (name == "song.mp3")
+            ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
+                    QStringLiteral("-i"), path("cover.jpg"), QStringLiteral("-map"), QStringLiteral("0"),
+                    QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                    QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
+                    QStringLiteral("-metadata:s:v"), QStringLiteral("comment=Cover (front)")});
+        else if (name == "clip.mp4")
+            ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=duration=1:size=64x64:rate=10"), QStringLiteral("-pix_fmt"),
+                    QStringLiteral("yuv420p")});
+        else if (name == "clip.mkv")
+            ffmpeg({QStringLiteral("-i"), path("clip.mp4"), QStringLiteral("-c"), QStringLiteral("copy")});
+        else if (name == "notes.txt")
+            writeFile(dir->filePath(out), "안녕하세요\n");
+        else if (name == "doc.pdf")
+            writeFile(dir->filePath(out), minimalPdf());
+        else if (name == "broken.jpg" || name == "broken.bmp") // a JPEG is sent undecoded, a BMP needs decoding
+            writeFile(dir->filePath(out), QByteArray(3'000'000, '\x5a'));
+        else if (name == "folder.png")
+            QDir(dir->path()).mkdir(out);
+        // Anything else stays missing.
+    }
+
     static PreviewData preview(const char *name)
     {
         return makePreview(path(name), {root(QStringLiteral("/"))}, *services);
@@ -264,7 +292,7 @@ TEST_F(Preview, DownscaledJpegIsUprightAndBounded)
 
 TEST_F(Preview, Thumbnails)
 {
-    const auto png = fileThumbnailPNG(path("photo.jpg"), *services);
+    const auto png = fileThumbnailPNG(path("a.png"), *services);
     ASSERT_TRUE(png);
     const QImage thumb = QImage::fromData(*png, "PNG");
     EXPECT_EQ(thumb.width(), 160);
