@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 
 namespace kest {
@@ -83,9 +84,35 @@ std::optional<QByteArray> iconPNG(const QImage &image)
     return png;
 }
 
+namespace {
+
+// Most entries of a listing share a handful of icons; encoding each once keeps a listing of
+// 300 entries from encoding 300 PNGs. Keyed by the image's identity, which the icon lookup
+// keeps stable for a shared icon.
+std::optional<QByteArray> sharedIconPNG(const QImage &icon)
+{
+    static QMutex mutex;
+    static QHash<qint64, std::optional<QByteArray>> encoded;
+    const qint64 key = icon.cacheKey();
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = encoded.constFind(key);
+        if (found != encoded.cend())
+            return *found;
+    }
+    auto png = iconPNG(icon);
+    QMutexLocker lock(&mutex);
+    if (encoded.size() >= 256)
+        encoded.clear();
+    encoded.insert(key, png);
+    return png;
+}
+
+} // namespace
+
 std::optional<QByteArray> itemIconData(const QString &path, const QString &kind, const FileServices &services)
 {
-    QImage icon = services.icons->iconFor(path, kind);
+    const QImage icon = services.icons->iconFor(path, kind);
     if (kind == DesktopItem::kindFolder) {
         if (const auto tags = services.tags->tagNames(path)) {
             for (const QString &tag : *tags) {
@@ -94,12 +121,12 @@ std::optional<QByteArray> itemIconData(const QString &path, const QString &kind,
                     continue;
                 const QImage tinted = tintedIcon(icon, *color);
                 if (!tinted.isNull())
-                    icon = tinted;
+                    return iconPNG(tinted);
                 break;
             }
         }
     }
-    return iconPNG(icon);
+    return sharedIconPNG(icon);
 }
 
 DesktopItem makeDesktopItem(const QString &path, const QString &name, const QString &kind,
