@@ -99,9 +99,13 @@ void buildPreview(const QString &path, const QList<DesktopItem> &roots, const Fi
     completion(makePreview(path, roots, services));
 }
 
-std::optional<QByteArray> fileThumbnailPNG(const QString &path, const FileServices &services)
+std::optional<QByteArray> fileThumbnailPNG(const QString &path, const QList<DesktopItem> &roots,
+                                           const FileServices &services)
 {
-    return thumbnailPNG(services.thumbnails->thumbnail(path, thumbnailPixels));
+    const auto target = allowedPath(path, roots);
+    if (!target)
+        return std::nullopt;
+    return thumbnailPNG(services.thumbnails->thumbnail(*target, thumbnailPixels));
 }
 
 } // namespace kest

@@ -34,8 +34,9 @@ PreviewData makePreview(const QString &path, const QList<DesktopItem> &roots, co
 void buildPreview(const QString &path, const QList<DesktopItem> &roots, const FileServices &services,
                   const std::function<void(PreviewData)> &completion);
 
-// The PNG thumbnail of one file for a `thumbnail` reply; none when nothing renders. Does not
-// check the path rule: the dispatch does before it asks.
-std::optional<QByteArray> fileThumbnailPNG(const QString &path, const FileServices &services);
+// The PNG thumbnail (160 x 160 pixels at most) of one file for a `thumbnail` reply; none
+// when the path rule refuses the path or nothing renders. Blocking; any thread.
+std::optional<QByteArray> fileThumbnailPNG(const QString &path, const QList<DesktopItem> &roots,
+                                           const FileServices &services);
 
 } // namespace kest

@@ -292,13 +292,15 @@ TEST_F(Preview, DownscaledJpegIsUprightAndBounded)
 
 TEST_F(Preview, Thumbnails)
 {
-    const auto png = fileThumbnailPNG(path("a.png"), *services);
+    const QList<DesktopItem> sidebar{root(QStringLiteral("/"))};
+    const auto png = fileThumbnailPNG(path("a.png"), sidebar, *services);
     ASSERT_TRUE(png);
     const QImage thumb = QImage::fromData(*png, "PNG");
     EXPECT_EQ(thumb.width(), 160);
     EXPECT_LE(thumb.height(), 160);
-    EXPECT_FALSE(fileThumbnailPNG(path("notes.txt"), *services));
-    EXPECT_FALSE(fileThumbnailPNG(path("missing.png"), *services));
+    EXPECT_FALSE(fileThumbnailPNG(path("notes.txt"), sidebar, *services));
+    EXPECT_FALSE(fileThumbnailPNG(path("missing.png"), sidebar, *services));
+    EXPECT_FALSE(fileThumbnailPNG(path("a.png"), {}, *services));
 }
 
 TEST(PreviewEncoding, TransparencyBecomesWhiteInJpeg)
