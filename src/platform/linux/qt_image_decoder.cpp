@@ -6,6 +6,7 @@
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <memory>
 
 namespace kest {
@@ -27,7 +28,10 @@ QtImageDecoder::QtImageDecoder()
 
 QImage QtImageDecoder::decode(const QString &path, int maxPixelSize)
 {
-    if (maxPixelSize < 1)
+    // Only regular files: opening a pipe would wait for a writer, and libheif loops on a
+    // folder.
+    struct stat st {};
+    if (maxPixelSize < 1 || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     QImage image = decodeWithQt(path, maxPixelSize);
     if (image.isNull())
@@ -55,6 +59,17 @@ QImage QtImageDecoder::decodeHeif(const QString &path, int maxPixelSize)
                                                                              &heif_context_free);
     if (!context)
         return {};
+    // Only what starts like a HEIF file goes to the parser.
+    QFile header(path);
+    if (!header.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray start = header.read(12);
+    header.close();
+    if (start.size() < 12
+        || heif_check_filetype(reinterpret_cast<const uint8_t *>(start.constData()), int(start.size()))
+               != heif_filetype_yes_supported)
+        return {};
+
     const QByteArray file = QFile::encodeName(path);
     if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok)
         return {};

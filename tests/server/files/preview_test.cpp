@@ -129,8 +129,10 @@ protected:
             writeFile(dir->filePath(out), minimalPdf());
         else if (name == "broken.jpg" || name == "broken.bmp") // a JPEG is sent undecoded, a BMP needs decoding
             writeFile(dir->filePath(out), QByteArray(3'000'000, '\x5a'));
-        else if (name == "folder.png")
+        else if (name == "folder.png" || name == "album.heic")
             QDir(dir->path()).mkdir(out);
+        else if (name == "pipe.bmp" || name == "pipe.jpg")
+            ::mkfifo(QFile::encodeName(dir->filePath(out)).constData(), 0600);
         // Anything else stays missing.
     }
 
@@ -243,10 +245,12 @@ TEST_F(Preview, OtherFiles)
     EXPECT_EQ(bmp.file, readFile(path("broken.bmp")));
     EXPECT_EQ(bmp.fileName, QStringLiteral("broken.bmp"));
 
-    // A folder has no bytes and no picture.
-    const PreviewData folder = preview("folder.png");
-    EXPECT_FALSE(folder.file || folder.image);
-    EXPECT_EQ(folder.note, noPreviewNote);
+    // A folder has no bytes and no picture; neither has a pipe, which is never opened.
+    for (const char *name : {"folder.png", "album.heic", "pipe.bmp", "pipe.jpg"}) {
+        const PreviewData p = preview(name);
+        EXPECT_FALSE(p.file || p.image) << name;
+        EXPECT_EQ(p.note, noPreviewNote) << name;
+    }
 }
 
 TEST_F(Preview, RefusedPathHasOnlyTheNote)
