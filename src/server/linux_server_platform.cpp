@@ -1,4 +1,5 @@
 #include "server/keychain.h"
+#include "server/files/linux_file_services.h"
 #include "server/server_platform.h"
 
 #include "server/update/update.h"
@@ -7,6 +8,7 @@
 #include "platform/linux/gsettings_desktop_picture.h"
 #include "platform/linux/ical_calendar_store.h"
 #include "platform/linux/avahi/avahi_service_discovery.h"
+#include "platform/linux/gio_mount_watcher.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
@@ -27,6 +29,8 @@ ServerPlatform linuxServerPlatform()
     p.notifier = std::make_shared<FreedesktopNotifier>();
     p.versionFile = Update::versionFile(Update::supportPage());
     p.discovery = std::make_shared<AvahiServiceDiscovery>();
+    p.files = linuxFileServices();
+    p.mounts = std::make_shared<GioMountWatcher>();
     return p;
 }
 

@@ -23,6 +23,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_nowPlaying(new NowPlayingSource(this))
 {
     setUpApps();
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
 }
 
 Server::~Server() = default;

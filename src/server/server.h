@@ -168,6 +168,9 @@ public:
 
     // Blocking work that a tablet waits for (application scans, listings, previews).
     QThreadPool &userInitiatedPool() { return m_userInitiatedPool; }
+    // Blocking work that may wait behind the user's requests (the sidebar, the wallpaper,
+    // bookmark reads, Wi-Fi rescans); low priority.
+    QThreadPool &utilityPool() { return m_utilityPool; }
 
     // --- applications and usage log (server/apps/server_apps.cpp) ------------------------
     // Starts a background scan of the installed applications; its result is applied on the
@@ -216,6 +219,14 @@ public:
     // Starts the daily check for a newer helper; the first check runs once the main thread
     // is free. Later calls do nothing.
     void updateLoop();
+
+    // --- the file sidebar (server/files/desktop_refresh.cpp) -----------------------------------
+    // Rebuilds the sidebar on the utility pool; stores and broadcasts it when it changed.
+    void refreshDesktop();
+    // After a mount or unmount: broadcasts the volumes, then rebuilds the sidebar.
+    void volumesChanged();
+    // Start-up: follows mounts and unmounts, builds the sidebar once and again every 30 s.
+    void startDesktopUpdates();
 
     // The callbacks handed to the sources; each holds the server weakly.
     std::function<void(const Message &)> sourceSend();
@@ -346,6 +357,10 @@ private:
     std::unique_ptr<UpdateChecker> m_updateChecker =
         std::make_unique<UpdateChecker>(m_platform.versionFile, Update::currentVersion());
     std::unique_ptr<UpdateLoop> m_updateLoop = std::make_unique<UpdateLoop>(*m_updateChecker);
+
+    // Declared last, so it is destroyed first: its destructor waits for running jobs while
+    // everything else still exists.
+    QThreadPool m_utilityPool;
 
     // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
     // read always differs and is pushed.

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "protocol/json/date.h"
+#include "server/files/file_services.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@ namespace kest {
 
 class CalendarStore;
 class DesktopPicture;
+class MountWatcher;
 class Notifier;
 class Preferences;
 class SecretStore;
@@ -35,6 +37,10 @@ struct ServerPlatform {
     std::shared_ptr<ServiceDiscovery> discovery;
     // The wall clock.
     std::function<Date()> clock = &Date::now;
+    // File serving: volumes, user folders, tags, icons, types, decoding and thumbnails.
+    FileServices files;
+    // Mounts and unmounts; lives on the main thread.
+    std::shared_ptr<MountWatcher> mounts;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMap>
 #include <QMutex>
+#include <QThread>
 
 #include <memory>
 
@@ -20,10 +21,24 @@ namespace kest {
 class FakeMountedVolumes final : public MountedVolumes {
 public:
     std::optional<QString> startupVolumeName() override { return startupName; }
-    std::optional<QList<MountedVolume>> mountedVolumes() override { return volumes; }
+    std::optional<QList<MountedVolume>> mountedVolumes() override
+    {
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+        QMutexLocker lock(&mutex);
+        return volumes;
+    }
+    void setVolumes(std::optional<QList<MountedVolume>> v)
+    {
+        QMutexLocker lock(&mutex);
+        volumes = std::move(v);
+    }
 
     std::optional<QString> startupName;
+    QMutex mutex;
     std::optional<QList<MountedVolume>> volumes = QList<MountedVolume>{};
+    // A slow listing, to catch a rebuild still running.
+    int delayMs = 0;
 };
 
 class FakeUserFolders final : public UserFolders {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes/fake_file_platform.h"
+#include "protocol/model/file_records.h"
 #include "server/files/file_services.h"
 
 #include <QFile>
