@@ -50,8 +50,12 @@ QList<DesktopItem> desktopFolderItems(const FileServices &services)
     if (!entries)
         return {};
 
-    // The file manager's order: case-insensitive, numbers by value, the user's locale.
-    QCollator collator(services.locale);
+    // The file manager's order: case-insensitive, numbers by value, the user's locale. The
+    // C locale's collation ignores numeric mode, so it borrows a plain Latin one.
+    const QLocale locale = services.locale.language() == QLocale::C
+                             ? QLocale(QLocale::English, QLocale::UnitedStates)
+                             : services.locale;
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(entries->begin(), entries->end(), [&](const DirectoryEntry &a, const DirectoryEntry &b) {

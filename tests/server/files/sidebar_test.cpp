@@ -84,6 +84,29 @@ TEST(Sidebar, OrderKindsAndLabels)
     }
 }
 
+TEST(Sidebar, DesktopOrderUnderEveryLocale)
+{
+    QTemporaryDir home;
+    QDir h(home.path());
+    for (const char *folder : {"Desktop/Folder 10", "Desktop/folder 9", "Desktop/Folder 1", "Desktop/가나", "Desktop/b"})
+        ASSERT_TRUE(h.mkpath(QString::fromUtf8(folder)));
+    FakeFileServices fakes;
+    fakes.folders->desktopFolder = h.filePath(QStringLiteral("Desktop"));
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::Korean, QLocale::SouthKorea),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        const auto items = listDesktopItems(fakes.services(locale));
+        QStringList latin; // where Hangul goes depends on the locale
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            if (items[i].name != QStringLiteral("가나"))
+                latin.append(items[i].name);
+        }
+        EXPECT_EQ(items.size(), 6);
+        EXPECT_EQ(latin, (QStringList{QStringLiteral("b"), QStringLiteral("Folder 1"), QStringLiteral("folder 9"),
+                                      QStringLiteral("Folder 10")}))
+            << qPrintable(locale.name());
+    }
+}
+
 TEST(Sidebar, StartupNameAndMissingSources)
 {
     FakeFileServices fakes;
