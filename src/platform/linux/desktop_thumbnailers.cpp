@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_thumbnailers.h"
 
+#include "platform/linux/qt_image_decoder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,10 +220,7 @@ QImage DesktopThumbnailers::run(const Entry &entry, const QString &path, int siz
     if (!QFileInfo::exists(written) && QFileInfo::exists(output + QStringLiteral(".png")))
         written = output + QStringLiteral(".png");
     QImageReader reader(written);
-    const QSize stored = reader.size();
-    if (stored.isValid() && qMax(stored.width(), stored.height()) > size)
-        reader.setScaledSize(stored.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return readBounded(reader, size);
 }
 
 } // namespace kest

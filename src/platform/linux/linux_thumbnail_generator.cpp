@@ -29,11 +29,7 @@ QImage decodeBytes(const QByteArray &bytes, int maxPixelSize)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && qMax(stored.width(), stored.height()) > maxPixelSize)
-        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return readBounded(reader, maxPixelSize);
 }
 
 } // namespace

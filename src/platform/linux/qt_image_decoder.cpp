@@ -1,7 +1,6 @@
 #include "platform/linux/qt_image_decoder.h"
 
 #include <QFile>
-#include <QImageReader>
 
 #include <libheif/heif.h>
 
@@ -18,6 +17,15 @@ QImage fittedInto(const QImage &image, const QSize &box)
     if (image.width() <= box.width() && image.height() <= box.height())
         return image;
     return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage readBounded(QImageReader &reader, int maxPixelSize)
+{
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && qMax(stored.width(), stored.height()) > maxPixelSize)
+        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return fittedInto(reader.read(), QSize(maxPixelSize, maxPixelSize));
 }
 
 QtImageDecoder::QtImageDecoder()
@@ -42,15 +50,9 @@ QImage QtImageDecoder::decode(const QString &path, int maxPixelSize)
 QImage QtImageDecoder::decodeWithQt(const QString &path, int maxPixelSize)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
     if (!reader.canRead())
         return {};
-    // The stored size; a quarter turn swaps the sides but keeps the longer one, so scaling
-    // in stored orientation bounds the upright result the same way.
-    const QSize stored = reader.size();
-    if (stored.isValid() && qMax(stored.width(), stored.height()) > maxPixelSize)
-        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return readBounded(reader, maxPixelSize);
 }
 
 QImage QtImageDecoder::decodeHeif(const QString &path, int maxPixelSize)

@@ -2,6 +2,8 @@
 
 #include "platform/image_decoder.h"
 
+#include <QImageReader>
+
 namespace kest {
 
 // Pictures through Qt's image plugins (JPEG, PNG, GIF, WebP, TIFF, BMP, SVG ...), with EXIF
@@ -22,5 +24,10 @@ private:
 
 // The image scaled down so that it fits in `box` (aspect kept, never enlarged).
 QImage fittedInto(const QImage &image, const QSize &box);
+
+// Reads the reader's image upright with its longer side at most `maxPixelSize`, scaling
+// while decoding where the format can. A quarter turn swaps the sides but keeps the longer
+// one, so a bound on the stored size bounds the upright result the same way.
+QImage readBounded(QImageReader &reader, int maxPixelSize);
 
 } // namespace kest
