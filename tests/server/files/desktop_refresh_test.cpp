@@ -91,6 +91,9 @@ TEST(DesktopRefresh, MountSendsStorageThenTheChangedSidebar)
     EXPECT_EQ(s.server->desktop()[1].kind, QStringLiteral("volume"));
     EXPECT_EQ(timers, 1); // the 30 s timer
     EXPECT_EQ(s.server->timers().first()->interval(), 30000);
+    // The helper's server lives as long as the process and never stops its timers; a test's
+    // server does not, so the test releases them.
+    qDeleteAll(s.server->timers());
 }
 
 TEST(DesktopRefresh, StorageGoesOutBeforeTheRebuildFinishes)
