@@ -39,33 +39,29 @@ QStringList ThemedFileIcons::iconNames(const QString &path, const QString &kind)
 
 QImage ThemedFileIcons::iconFor(const QString &path, const QString &kind)
 {
-    for (const QString &name : iconNames(path, kind)) {
-        const QString file = m_theme->lookup(name, pixelSize);
-        if (file.isEmpty())
-            continue;
-        const QImage image = load(file);
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+    return load(iconNames(path, kind));
 }
 
-QImage ThemedFileIcons::load(const QString &file)
+QImage ThemedFileIcons::load(const QStringList &names)
 {
     {
         QMutexLocker lock(&m_mutex);
-        const auto cached = m_images.constFind(file);
+        const auto cached = m_images.constFind(names);
         if (cached != m_images.cend())
             return *cached;
     }
-    QImageReader reader(file);
-    const QSize size = reader.size();
-    if (file.endsWith(QLatin1String(".svg")) || (size.isValid() && qMax(size.width(), size.height()) > pixelSize))
-        reader.setScaledSize(QSize(pixelSize, pixelSize));
-    const QImage image = reader.read();
+    QImage image;
+    const QString file = m_theme->lookup(names, pixelSize);
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        const QSize size = reader.size();
+        if (file.endsWith(QLatin1String(".svg")) || (size.isValid() && qMax(size.width(), size.height()) > pixelSize))
+            reader.setScaledSize(QSize(pixelSize, pixelSize));
+        image = reader.read();
+    }
 
     QMutexLocker lock(&m_mutex);
-    m_images.insert(file, image);
+    m_images.insert(names, image);
     return image;
 }
 

@@ -27,12 +27,14 @@ public:
     static constexpr int pixelSize = 256;
 
 private:
-    QImage load(const QString &file);
+    QImage load(const QStringList &names);
 
     std::shared_ptr<const IconTheme> m_theme;
     QHash<QString, QString> m_specialFolders;
+    // Icons by the names they were looked up under: a listing asks for a handful of icons
+    // hundreds of times.
     QMutex m_mutex;
-    QHash<QString, QImage> m_images;
+    QHash<QStringList, QImage> m_images;
 };
 
 } // namespace kest

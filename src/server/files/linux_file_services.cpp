@@ -2,6 +2,7 @@
 
 #include "platform/linux/gio_mounted_volumes.h"
 #include "platform/linux/linux_thumbnail_generator.h"
+#include "platform/linux/linux_workspace.h"
 #include "platform/linux/qt_image_decoder.h"
 #include "platform/linux/shared_mime_file_types.h"
 #include "platform/linux/themed_file_icons.h"
@@ -9,8 +10,6 @@
 #include "platform/linux/xdg_user_folders.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QIcon>
 
 namespace kest {
 
@@ -45,12 +44,8 @@ FileServices linuxFileServices()
     s.types = std::make_shared<SharedMimeFileTypes>();
     s.images = std::make_shared<QtImageDecoder>();
 
-    // The desktop's own theme when the platform names one; headless it may not.
-    QStringList themes;
-    if (qGuiApp && !QIcon::themeName().isEmpty())
-        themes.append(QIcon::themeName());
-    themes.append(QStringLiteral("Adwaita"));
-    auto theme = std::make_shared<const IconTheme>(themes, IconTheme::defaultBaseDirs());
+    auto theme = std::make_shared<const IconTheme>(LinuxWorkspace::desktopIconTheme(), IconTheme::defaultBaseDirs(),
+                                                   IconTheme::defaultPixmapDirs());
     s.icons = std::make_shared<ThemedFileIcons>(theme, specialFolderIcons(*s.folders));
 
     s.thumbnails = std::make_shared<LinuxThumbnailGenerator>(

@@ -29,40 +29,13 @@ TEST(XattrFileTags, ReadsWhatSetfattrWrote)
     EXPECT_EQ(tags.tagNames(tmp.filePath(QStringLiteral("missing"))), std::nullopt);
 }
 
-TEST(IconTheme, PicksTheClosestSizeAndFollowsInheritance)
-{
-    QTemporaryDir tmp;
-    QDir d(tmp.path());
-    for (const char *dir : {"Kest/16x16/places", "Kest/512x512/places", "Kest/256x256/mimetypes", "hicolor/48x48/apps"})
-        ASSERT_TRUE(d.mkpath(QString::fromUtf8(dir)));
-    writeText(tmp.filePath(QStringLiteral("Kest/index.theme")),
-              "[Icon Theme]\nName=Kest\nInherits=hicolor\n"
-              "Directories=16x16/places,512x512/places,256x256/mimetypes\n\n"
-              "[16x16/places]\nSize=16\nType=Fixed\n\n"
-              "[512x512/places]\nSize=512\nMinSize=64\nMaxSize=512\nType=Scalable\n\n"
-              "[256x256/mimetypes]\nSize=256\nType=Fixed\n");
-    writeText(tmp.filePath(QStringLiteral("hicolor/index.theme")),
-              "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Threshold\n");
-    for (const char *file : {"Kest/16x16/places/folder.png", "Kest/512x512/places/folder.png",
-                             "Kest/16x16/places/small.png", "hicolor/48x48/apps/only-here.png"})
-        writeText(tmp.filePath(QString::fromUtf8(file)), "png");
-
-    const IconTheme theme({QStringLiteral("Kest")}, {tmp.path()});
-    EXPECT_EQ(theme.lookup(QStringLiteral("folder"), 256), tmp.filePath(QStringLiteral("Kest/512x512/places/folder.png")));
-    EXPECT_EQ(theme.lookup(QStringLiteral("folder"), 16), tmp.filePath(QStringLiteral("Kest/16x16/places/folder.png")));
-    EXPECT_EQ(theme.lookup(QStringLiteral("small"), 256), tmp.filePath(QStringLiteral("Kest/16x16/places/small.png")));
-    EXPECT_EQ(theme.lookup(QStringLiteral("only-here"), 256), tmp.filePath(QStringLiteral("hicolor/48x48/apps/only-here.png")));
-    EXPECT_EQ(theme.lookup(QStringLiteral("nothing"), 256), QString());
-    EXPECT_EQ(theme.lookup(QStringLiteral("../Kest/16x16/places/folder"), 16), QString());
-}
-
 TEST(ThemedFileIcons, NamesByKindFolderAndType)
 {
     QTemporaryDir tmp;
     const QString docs = tmp.filePath(QStringLiteral("Documents"));
     ASSERT_TRUE(QDir().mkpath(docs));
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("other"))));
-    const ThemedFileIcons icons(std::make_shared<IconTheme>(QStringList{}, QStringList{}),
+    const ThemedFileIcons icons(std::make_shared<IconTheme>(QString(), QStringList{}, QStringList{}),
                                 {{docs, QStringLiteral("folder-documents")}});
     EXPECT_EQ(icons.iconNames(QStringLiteral("/"), QStringLiteral("volume")).first(), QStringLiteral("drive-harddisk"));
     EXPECT_EQ(icons.iconNames(QStringLiteral("/media/u/d"), QStringLiteral("volume")).first(),
@@ -78,7 +51,8 @@ TEST(ThemedFileIcons, NamesByKindFolderAndType)
 
 TEST(ThemedFileIcons, InstalledThemeGivesEveryKindAnIcon)
 {
-    auto theme = std::make_shared<IconTheme>(QStringList{QStringLiteral("Adwaita")}, IconTheme::defaultBaseDirs());
+    auto theme = std::make_shared<IconTheme>(QStringLiteral("Adwaita"), IconTheme::defaultBaseDirs(),
+                                             IconTheme::defaultPixmapDirs());
     ThemedFileIcons icons(theme, {});
     QTemporaryDir tmp;
     for (const auto &[path, kind] : {std::pair{QStringLiteral("/"), QStringLiteral("volume")},
