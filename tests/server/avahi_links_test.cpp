@@ -57,8 +57,8 @@ TEST_F(AvahiLinks, AdvertisedTabletIsServedKeptWhileItTalksDroppedWhenSilentAndL
     ASSERT_TRUE(ad->established());
     server->startBrowsing();
 
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 15s));
-    EXPECT_EQ(tablet->kinds(), readySnapshot);
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 15s));
+    EXPECT_EQ(served(*tablet), readySnapshot);
     EXPECT_EQ(server->clients(), 1);
 
     tablet->send(R"({"v":1,"msg":{"ping":{}}})");
@@ -76,7 +76,8 @@ TEST_F(AvahiLinks, AdvertisedTabletIsServedKeptWhileItTalksDroppedWhenSilentAndL
     const qint64 silence = tablet->handshakes().at(1) - lastWord;
     EXPECT_GT(silence, 15000);
     EXPECT_LT(silence, 21500);
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= 2 * readySnapshot.size() + 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 2); }, 10s));
+    EXPECT_EQ(served(*tablet).mid(readySnapshot.size() + 2), readySnapshot) << "after the two pongs";
 
     const int endedBefore = tablet->ended();
     ad->withdraw();
@@ -120,14 +121,14 @@ TEST_F(AvahiLinks, FakeTabletScriptShowsWhatTheHelperSends)
     const bool complete = waitUntil(
         [&] {
             shown += script.readAllStandardOutput();
-            return shown.count('\n') >= readySnapshot.size();
+            return shown.contains("musicApp\n");
         },
         20s);
     script.terminate();
     script.waitForFinished(10000);
     ASSERT_TRUE(complete) << shown.toStdString() << script.readAllStandardError().toStdString();
     const QStringList kinds = QString::fromUtf8(shown).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(kinds.mid(0, readySnapshot.size()), readySnapshot);
+    EXPECT_EQ(served(kinds), readySnapshot);
     EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
 }
 

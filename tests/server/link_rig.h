@@ -16,11 +16,45 @@ namespace kest::test {
 
 inline const QByteArray linkTestSalt = "test-salt-nineteen!";
 
-// The messages a newly ready link sees, in order, with nothing rendered or captured.
+// The messages a newly ready link sees, in order, with nothing rendered or captured: the
+// snapshot on that link, then the pushes to every ready link.
 inline const QStringList readySnapshot{"appList", "usage",   "runningApps", "status",   "storage",
                                        "batteries", "calendar", "controls", "desktop", "bookmarks",
                                        "bookmarkSource", "extras", "recentFiles", "downloads",
                                        "nowPlaying", "musicApp"};
+inline const QStringList readyPushes = readySnapshot.mid(readySnapshot.indexOf(QStringLiteral("extras")));
+
+// The kinds of messages sent, without what the application rescan that every ready link
+// starts pushes when it ends (appList, usage, runningApps outside a snapshot), which can
+// come at any point after the snapshot.
+inline QStringList served(const QStringList &kinds)
+{
+    static const QStringList snapshotStart = readySnapshot.mid(0, 4);
+    static const QStringList rescan{"appList", "usage", "runningApps"};
+    QStringList kept;
+    for (qsizetype i = 0; i < kinds.size();) {
+        if (kinds.mid(i, snapshotStart.size()) == snapshotStart) {
+            kept += snapshotStart;
+            i += snapshotStart.size();
+        } else {
+            if (!rescan.contains(kinds.at(i)))
+                kept.append(kinds.at(i));
+            ++i;
+        }
+    }
+    return kept;
+}
+
+inline QStringList served(const PskTablet &tablet)
+{
+    return served(tablet.kinds());
+}
+
+// Whether the tablet has seen a link become ready `times` times, the pushes included.
+inline bool readied(const PskTablet &tablet, int times)
+{
+    return tablet.count(QStringLiteral("musicApp")) >= times;
+}
 
 // The link key of a code under the test salt, derived once per code.
 inline QByteArray testKey(const QByteArray &code)

@@ -42,7 +42,7 @@ TEST(TabletLinks, WrongKeyMarksThePairingFailedAndRetriesAfterTheLongerWaitUntil
     auto right = tabletFor("ABCDEFGH");
     ASSERT_TRUE(right->listening());
     fakes.discovery->advertise(endpoint, addressOf(*right));
-    ASSERT_TRUE(waitUntil([&] { return right->lines().size() >= readySnapshot.size(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return readied(*right, 1); }, 10s));
     EXPECT_FALSE(server->pairFailed());
     EXPECT_EQ(server->clients(), 1);
 }

@@ -35,7 +35,7 @@ protected:
     void connectAndWaitReady()
     {
         server->startBrowsing();
-        ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
         link = server->links().value(endpoint);
     }
 
@@ -67,8 +67,8 @@ TEST_F(LinkLiveness, SilentTabletIsDroppedAfterFifteenSecondsAndReconnectedWhile
     server->pruneLinks();
     EXPECT_NE(server->links().value(endpoint), link.data());
     ASSERT_TRUE(waitUntil([&] { return tablet->handshakes().size() == 2; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= 2 * readySnapshot.size(); }, 10s));
-    EXPECT_EQ(tablet->kinds().mid(readySnapshot.size()), readySnapshot);
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 2); }, 10s));
+    EXPECT_EQ(served(*tablet).mid(readySnapshot.size()), readySnapshot);
     EXPECT_EQ(heard(), 1015.5);
     EXPECT_EQ(server->clients(), 1);
     deleteDropped();

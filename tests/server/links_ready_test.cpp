@@ -26,8 +26,8 @@ TEST(TabletLinks, ReadyLinkGetsTheSnapshotInOrderThenThePushesAndPingIsAnswered)
     fakes.discovery->advertise(endpoint, addressOf(*tablet));
 
     server->startBrowsing();
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 10s));
-    EXPECT_EQ(tablet->kinds(), readySnapshot);
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
+    EXPECT_EQ(served(*tablet), readySnapshot);
     EXPECT_EQ(server->clients(), 1);
     EXPECT_FALSE(server->pairFailed());
     ASSERT_EQ(server->links().size(), 1);
@@ -55,15 +55,13 @@ TEST(TabletLinks, SecondTabletAloneGetsTheSnapshotAndBothGetThePushes)
     QStringList withWallpaper = readySnapshot;
     withWallpaper.insert(withWallpaper.indexOf(QStringLiteral("bookmarkSource")) + 1, QStringLiteral("wallpaper"));
     fakes.discovery->advertise(tabletEndpoint(QStringLiteral("first")), addressOf(*first));
-    ASSERT_TRUE(waitUntil([&] { return first->lines().size() >= withWallpaper.size(); }, 10s));
-    EXPECT_EQ(first->kinds(), withWallpaper);
+    ASSERT_TRUE(waitUntil([&] { return readied(*first, 1); }, 10s));
+    EXPECT_EQ(served(*first), withWallpaper);
 
     fakes.discovery->advertise(tabletEndpoint(QStringLiteral("second")), addressOf(*second));
-    ASSERT_TRUE(waitUntil([&] { return second->lines().size() >= withWallpaper.size(); }, 10s));
-    EXPECT_EQ(second->kinds(), withWallpaper);
-    const QStringList pushes{"extras", "recentFiles", "downloads", "nowPlaying", "musicApp"};
-    ASSERT_TRUE(waitUntil([&] { return first->lines().size() >= withWallpaper.size() + pushes.size(); }, 5s));
-    EXPECT_EQ(first->kinds().mid(withWallpaper.size()), pushes);
+    ASSERT_TRUE(waitUntil([&] { return readied(*second, 1) && readied(*first, 2); }, 10s));
+    EXPECT_EQ(served(*second), withWallpaper);
+    EXPECT_EQ(served(*first).mid(withWallpaper.size()), readyPushes);
     EXPECT_EQ(server->clients(), 2);
 }
 
@@ -78,7 +76,7 @@ TEST(TabletLinks, ReadyLinkThatTheTabletClosesIsReplacedSoonWithTheWholeSnapshot
     ASSERT_TRUE(tablet->listening());
     fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
     server->startBrowsing();
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= readySnapshot.size(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
     const QPointer<Wire> firstLink = server->links().value(tabletEndpoint(QStringLiteral("tablet")));
 
     tablet->send("q"); // s_server: end this connection, keep accepting
@@ -86,8 +84,8 @@ TEST(TabletLinks, ReadyLinkThatTheTabletClosesIsReplacedSoonWithTheWholeSnapshot
     const qint64 gap = tablet->handshakes().at(1) - tablet->handshakes().at(0);
     EXPECT_GE(gap, 300);
     EXPECT_FALSE(server->pairFailed()) << "a link that had been ready is no pairing failure";
-    ASSERT_TRUE(waitUntil([&] { return tablet->lines().size() >= 2 * readySnapshot.size(); }, 10s));
-    EXPECT_EQ(tablet->kinds().mid(readySnapshot.size()), readySnapshot);
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 2); }, 10s));
+    EXPECT_EQ(served(*tablet).mid(readySnapshot.size()), readySnapshot);
     EXPECT_TRUE(firstLink.isNull()) << "a link is never reused";
     EXPECT_EQ(server->clients(), 1);
 }

@@ -55,7 +55,7 @@ TEST(PairingCode, TabletSeenBeforeACodeIsConnectedOnceOneIsEnteredAndTheSameCode
     EXPECT_EQ(fakes.secrets->secrets.value(pairingAccount), QByteArray("ABCDEFGH"));
     EXPECT_FALSE(fakes.preferences->contains(pairingPreference));
     EXPECT_EQ(server->pairingKey(), Pairing::deriveKey(u"ABCDEFGH"));
-    ASSERT_TRUE(waitUntil([&] { return tablet.lines().size() >= readySnapshot.size(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return readied(tablet, 1); }, 10s));
     EXPECT_EQ(server->clients(), 1);
 
     QSignalSpy clientChanges(server.get(), &Server::clientsChanged);
