@@ -4,18 +4,19 @@
 
 namespace kest {
 
-BrowserBookmarks::BrowserBookmarks(BookmarkLocations where, const Preferences &preferences, ApplicationLauncher &apps,
-                                   QString tempFolder)
+BrowserBookmarks::BrowserBookmarks(BookmarkLocations where, std::shared_ptr<const Preferences> preferences,
+                                   std::shared_ptr<ApplicationLauncher> apps, QString tempFolder)
     : where_(std::move(where))
-    , chosen_(preferences)
-    , apps_(apps)
+    , preferences_(std::move(preferences))
+    , chosen_(*preferences_)
+    , apps_(std::move(apps))
     , tempFolder_(std::move(tempFolder))
 {
 }
 
 QList<Browser> BrowserBookmarks::installed() const
 {
-    return Browser::installed(apps_);
+    return Browser::installed(*apps_);
 }
 
 std::optional<Date> BrowserBookmarks::bookmarksFileDate() const
@@ -35,7 +36,7 @@ bool BrowserBookmarks::bookmarksReadable() const
 
 void BrowserBookmarks::openBookmark(const QString &address)
 {
-    kest::openBookmark(apps_, chosen_.get(), address);
+    kest::openBookmark(*apps_, chosen_.get(), address);
 }
 
 } // namespace kest

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <memory>
+
 namespace kest {
 
 class ApplicationLauncher;
@@ -14,9 +16,9 @@ class Preferences;
 // The browsers' own files, read afresh at every call.
 class BrowserBookmarks final : public BookmarkReader {
 public:
-    // `preferences` and `apps` must outlive this object; `apps` is used on the main thread only.
-    BrowserBookmarks(BookmarkLocations where, const Preferences &preferences, ApplicationLauncher &apps,
-                     QString tempFolder = QDir::tempPath());
+    // `apps` is used on the main thread only.
+    BrowserBookmarks(BookmarkLocations where, std::shared_ptr<const Preferences> preferences,
+                     std::shared_ptr<ApplicationLauncher> apps, QString tempFolder = QDir::tempPath());
 
     std::optional<Browser> bookmarkBrowser() const override { return chosen_.get(); }
     void setBookmarkBrowser(std::optional<Browser> browser) override { chosen_.set(browser); }
@@ -29,8 +31,9 @@ public:
 
 private:
     const BookmarkLocations where_;
-    BookmarkBrowser chosen_;
-    ApplicationLauncher &apps_;
+    const std::shared_ptr<const Preferences> preferences_;
+    BookmarkBrowser chosen_; // reads preferences_
+    const std::shared_ptr<ApplicationLauncher> apps_;
     const QString tempFolder_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/preference_keys.h"
 #include "sources/bookmarks/bookmark_browser.h"
 #include "sources/bookmarks/bookmarks.h"
+#include "sources/bookmarks/browser_bookmarks.h"
 
 #include "bookmark_fixture.h"
 
@@ -120,6 +121,42 @@ TEST(Bookmarks, OpenHandsOnlyAbsoluteAddressesToAnInstalledChosenBrowser)
     openBookmark(apps, Browser::chrome, address);
     ASSERT_EQ(apps.launches.size(), 1);
     EXPECT_EQ(apps.launches.first(), qMakePair(QStringLiteral("com.google.Chrome"), address));
+}
+
+TEST(BrowserBookmarks, EveryCallFollowsTheChosenBrowser)
+{
+    QTemporaryDir home;
+    const BookmarkLocations where = BookmarkLocations::under(home.path(), home.path() + "/.config");
+    fixture::writeFile(where.chromeDataFolder + "/Default/Bookmarks",
+                       fixture::chromeBookmarksFile(QJsonArray{fixture::chromeLink("1", "C", "https://chrome.example/")}));
+    fixture::writePlist(where.safariBookmarksFile,
+                        QJsonObject{{"Children", QJsonArray{QJsonObject{
+                                                     {"Title", "BookmarksBar"},
+                                                     {"Children", QJsonArray{QJsonObject{{"WebBookmarkUUID", "s"},
+                                                                                         {"URLString", "https://safari.example/"}}}}}}}},
+                        "binary");
+    auto prefs = std::make_shared<FakePreferences>();
+    prefs->setValue(prefkey::bookmarkBrowser, "chrome");
+    auto apps = std::make_shared<FakeApplicationLauncher>();
+    apps->installed = {"com.google.Chrome"};
+    BrowserBookmarks bookmarks(where, prefs, apps);
+
+    EXPECT_EQ(bookmarks.bookmarkBrowser(), Browser(Browser::chrome));
+    EXPECT_EQ(bookmarks.installed(), QList<Browser>{Browser::chrome});
+    EXPECT_EQ(bookmarkUrls(bookmarks.readBookmarks()), QSet<QString>{"https://chrome.example/"});
+    EXPECT_TRUE(bookmarks.bookmarksFileDate());
+    bookmarks.openBookmark("https://chrome.example/");
+    EXPECT_EQ(apps->launches.size(), 1);
+
+    bookmarks.setBookmarkBrowser(Browser::safari);
+    EXPECT_EQ(bookmarkUrls(bookmarks.readBookmarks()), QSet<QString>{"https://safari.example/"});
+    EXPECT_TRUE(bookmarks.bookmarksReadable());
+    bookmarks.openBookmark("https://safari.example/"); // Safari is not installed
+    EXPECT_EQ(apps->launches.size(), 1);
+
+    bookmarks.setBookmarkBrowser(std::nullopt);
+    EXPECT_TRUE(bookmarks.readBookmarks().isEmpty());
+    EXPECT_EQ(bookmarks.bookmarksFileDate(), std::nullopt);
 }
 
 } // namespace
