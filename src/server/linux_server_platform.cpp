@@ -1,10 +1,12 @@
 #include "server/keychain.h"
 #include "server/server_platform.h"
 
+#include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/syslog_system_log.h"
+#include "sources/bookmarks/browser_bookmarks.h"
 
 namespace kest {
 
@@ -16,6 +18,11 @@ ServerPlatform linuxServerPlatform()
     p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
     p.log = std::make_shared<SyslogSystemLog>();
     p.workspace = std::make_shared<LinuxWorkspace>(LinuxWorkspace::desktopIconTheme());
+    p.applications = std::make_shared<DesktopEntryLauncher>();
+    p.bookmarks = std::make_shared<BrowserBookmarks>(BookmarkLocations::standard(), p.preferences, p.applications);
+    // The desktops have no counterpart of the privacy panes the helper could point at, and
+    // an address of another system is never handed to the desktop's opener.
+    p.openSettingsPane = [](const QString &) {};
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 
+#include "sources/bookmarks/bookmark_reader.h"
 #include "sources/placeholders/extras_source.h"
 #include "sources/placeholders/nas_source.h"
 #include "sources/placeholders/now_playing_source.h"
@@ -20,6 +21,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_extrasSource(new ExtrasSource(this))
     , m_nas(new NASSource(this))
     , m_nowPlaying(new NowPlayingSource(this))
+    , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
     setUpApps();
 }

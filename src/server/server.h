@@ -5,6 +5,7 @@
 #include "server/endpoint.h"
 #include "server/same_value.h"
 #include "server/server_platform.h"
+#include "sources/bookmarks/browser.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -141,6 +142,11 @@ public:
     bool calendarStarted() const { return m_calendarStarted; }
     void setCalendarStarted(bool v) { assign(m_calendarStarted, v, &Server::calendarStartedChanged); }
 
+    // The browser whose bookmarks are served. The setter signals only a real change but
+    // always runs the change handler, which acts only on a real change (bookmarks/).
+    const std::optional<Browser> &bookmarkBrowser() const { return m_bookmarkBrowser; }
+    void setBookmarkBrowser(std::optional<Browser> v);
+
     bool openSettingsIfUnreadable() const { return m_openSettingsIfUnreadable; }
     void setOpenSettingsIfUnreadable(bool v)
     {
@@ -182,6 +188,19 @@ public:
     // is held back for the others.
     void broadcast(const Message &message);
 
+    // --- bookmarks (bookmarks/) ------------------------------------------------------------
+    // Reads the chosen browser's bookmarks again in the background when its file's date
+    // moved, the stored date was cleared or nothing has been read yet.
+    void refreshBookmarks();
+    // The bookmarkSource message for the current choice, installed browsers and readability.
+    Message bookmarkSourceMessage() const;
+    // A tablet's import request, naming a browser or none.
+    void importBookmarks(const std::optional<QString> &name);
+    // A tablet's open-page request: carried out only for an address of the served bookmarks.
+    void openURL(const QString &address);
+    // What shows the Full Disk Access guide; installed by the application shell.
+    void setShowBookmarkImportGuide(std::function<void()> show) { m_showBookmarkImportGuide = std::move(show); }
+
     // The callbacks handed to the sources; each holds the server weakly.
     std::function<void(const Message &)> sourceSend();
     std::function<bool()> sourceActive();
@@ -212,6 +231,7 @@ signals:
     void bookmarksDateChanged();
     void calendarStartedChanged();
     void openSettingsIfUnreadableChanged();
+    void bookmarkBrowserChanged();
 
 private:
     template<class T>
@@ -264,6 +284,12 @@ private:
     QThreadPool m_userInitiatedPool;
     std::unique_ptr<AppsState> m_appsState;
     AppsFeature *m_appsFeature = nullptr;
+
+    std::optional<Browser> m_bookmarkBrowser;
+    std::function<void()> m_showBookmarkImportGuide;
+
+    void bookmarkBrowserDidSet(std::optional<Browser> old);
+    void finishBookmarkRead(bool readable, QList<Bookmark> list);
 
     // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
     // read always differs and is pushed.

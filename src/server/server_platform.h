@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 namespace kest {
 
+class ApplicationLauncher;
+class BookmarkReader;
 class Preferences;
 class SecretStore;
 class SystemLog;
@@ -17,6 +22,11 @@ struct ServerPlatform {
     std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<SystemLog> log;
     std::shared_ptr<Workspace> workspace; // installed and running applications
+    std::shared_ptr<ApplicationLauncher> applications;
+    // The chosen browser's bookmarks; it also keeps the process-wide chosen browser.
+    std::shared_ptr<BookmarkReader> bookmarks;
+    // Opens a pane of the system settings by its address; returns at once.
+    std::function<void(const QString &pane)> openSettingsPane;
 };
 
 ServerPlatform linuxServerPlatform();

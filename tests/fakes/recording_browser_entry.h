@@ -22,15 +22,15 @@ struct RecordingBrowserEntry {
     {
         QDir().mkpath(apps);
         QDir().mkpath(runs);
-        const QString recorder = root.filePath("record.sh");
-        writeFile(recorder, "#!/bin/sh\n"
+        writeFile(recorder(), "#!/bin/sh\n"
                             "out=\"" + runs.toUtf8() + "/$$\"\n"
                             "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.part\"\n"
                             "mv \"$out.part\" \"$out\"\n");
-        QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        writeEntry("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=" + recorder.toUtf8()
-                   + " --new-window %U\n");
+        QFile::setPermissions(recorder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeEntry("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=" + recorder().toUtf8() + " %U\n");
     }
+
+    QString recorder() const { return root.filePath("record.sh"); }
 
     void writeEntry(const QByteArray &text) { writeFile(apps + "/google-chrome.desktop", text); }
 

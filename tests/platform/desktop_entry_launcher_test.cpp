@@ -11,6 +11,8 @@ using Fixture = RecordingBrowserEntry;
 TEST(DesktopEntryLauncher, LaunchesTheEntryWithTheAddressAsOneArgument)
 {
     Fixture f;
+    f.writeEntry("[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=" + f.recorder().toUtf8()
+                 + " --new-window %U\n");
     DesktopEntryLauncher launcher({f.root.filePath("empty"), f.apps});
     ASSERT_TRUE(launcher.isInstalled("com.google.Chrome"));
     const QString address = "https://example.com/a%20b?q=%24(id)&x=`id`;y='1' \"2\" $HOME\\n";

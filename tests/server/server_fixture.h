@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fakes/fake_application_launcher.h"
+#include "fakes/fake_bookmark_reader.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_system_log.h"
@@ -14,8 +16,15 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<FakeSystemLog> log = std::make_shared<FakeSystemLog>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeApplicationLauncher> applications = std::make_shared<FakeApplicationLauncher>();
+    std::shared_ptr<FakeBookmarkReader> bookmarks = std::make_shared<FakeBookmarkReader>();
+    std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
 
-    ServerPlatform platform() const { return {preferences, secrets, log, workspace}; }
+    ServerPlatform platform() const
+    {
+        return {preferences, secrets, log, workspace, applications, bookmarks,
+                [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); }};
+    }
 };
 
 } // namespace kest::test
