@@ -10,6 +10,7 @@
 #include "sources/status/sampler.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace kest {
@@ -23,6 +24,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_nowPlaying(new NowPlayingSource(this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
     setUpApps();
 }
 

@@ -159,6 +159,9 @@ public:
 
     // Blocking work that a tablet waits for (application scans, listings, previews).
     QThreadPool &userInitiatedPool() { return m_userInitiatedPool; }
+    // Blocking work nobody waits for (wallpaper rendering, bookmark reads, sidebar
+    // listings), on low-priority threads.
+    QThreadPool &utilityPool() { return m_utilityPool; }
 
     // --- applications and usage log (server/apps/server_apps.cpp) ------------------------
     // Starts a background scan of the installed applications; its result is applied on the
@@ -282,6 +285,7 @@ private:
     bool m_openSettingsIfUnreadable = false;
 
     QThreadPool m_userInitiatedPool;
+    QThreadPool m_utilityPool;
     std::unique_ptr<AppsState> m_appsState;
     AppsFeature *m_appsFeature = nullptr;
 

@@ -1,8 +1,8 @@
 #include "server/server.h"
 
-#include "server/background.h"
 #include "sources/bookmarks/bookmark_reader.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 // Reading the chosen browser's bookmarks when they may have changed, and serving them.
@@ -25,14 +25,17 @@ void Server::refreshBookmarks()
         return;
     setBookmarksDate(date);
     // Reads may overlap; their results are applied in the order they finish.
-    utilityPool().start([reader = std::shared_ptr<const BookmarkReader>(m_platform.bookmarks),
+    m_utilityPool.start([reader = std::shared_ptr<const BookmarkReader>(m_platform.bookmarks),
                          self = QPointer<Server>(this)] {
         QList<Bookmark> list = reader->readBookmarks();
         const bool readable = reader->bookmarksReadable();
-        postToMainThread([self, readable, list = std::move(list)]() mutable {
-            if (self)
-                self->finishBookmarkRead(readable, std::move(list));
-        });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, readable, list = std::move(list)]() mutable {
+                if (self)
+                    self->finishBookmarkRead(readable, std::move(list));
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -2,7 +2,6 @@
 #include "platform/preference_keys.h"
 #include "protocol/model/envelope.h"
 #include "protocol/wire.h"
-#include "server/background.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 
@@ -60,9 +59,10 @@ struct Flow {
         settle();
     }
     // Waits for the reads that were started, then delivers their results.
-    static void settle()
+    void settle()
     {
-        ASSERT_TRUE(utilityPool().waitForDone(10000));
+        if (server)
+            ASSERT_TRUE(server->utilityPool().waitForDone(10000));
         QCoreApplication::processEvents();
     }
 };
@@ -314,7 +314,7 @@ TEST(BookmarkFlow, AReadFinishingAfterTheServerIsGoneDoesNothing)
 {
     Flow f(Browser::chrome);
     f.server->refreshBookmarks();
-    f.server.reset();
+    f.server.reset(); // waits for the read
     f.settle();
     EXPECT_EQ(f.fakes.bookmarks->reads(), 1);
     EXPECT_TRUE(f.connection->written().isEmpty());

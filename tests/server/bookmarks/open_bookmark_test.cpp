@@ -1,7 +1,6 @@
 #include "fakes/recording_browser_entry.h"
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/preference_keys.h"
-#include "server/background.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "sources/bookmarks/browser_bookmarks.h"
@@ -54,7 +53,7 @@ TEST(OpenBookmark, OnlyAListedAbsoluteAddressReachesTheBrowserAsItsOneArgument)
     ASSERT_EQ(server.bookmarkBrowser(), Browser(Browser::chrome));
 
     server.refreshBookmarks();
-    ASSERT_TRUE(utilityPool().waitForDone(10000));
+    ASSERT_TRUE(server.utilityPool().waitForDone(10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(server.bookmarks().size(), 4);
 
