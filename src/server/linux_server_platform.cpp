@@ -9,10 +9,12 @@
 #include "platform/linux/ical_calendar_store.h"
 #include "platform/linux/avahi/avahi_service_discovery.h"
 #include "platform/linux/gio_mount_watcher.h"
+#include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/syslog_system_log.h"
+#include "sources/bookmarks/browser_bookmarks.h"
 
 namespace kest {
 
@@ -31,6 +33,11 @@ ServerPlatform linuxServerPlatform()
     p.discovery = std::make_shared<AvahiServiceDiscovery>();
     p.files = linuxFileServices();
     p.mounts = std::make_shared<GioMountWatcher>();
+    p.applications = std::make_shared<DesktopEntryLauncher>();
+    p.bookmarks = std::make_shared<BrowserBookmarks>(BookmarkLocations::standard(), p.preferences, p.applications);
+    // The desktops have no counterpart of the privacy panes the helper could point at, and
+    // an address of another system is never handed to the desktop's opener.
+    p.openSettingsPane = [](const QString &) {};
     return p;
 }
 

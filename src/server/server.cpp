@@ -4,12 +4,14 @@
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 
+#include "sources/bookmarks/bookmark_reader.h"
 #include "sources/placeholders/extras_source.h"
 #include "sources/placeholders/nas_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "sources/status/sampler.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace kest {
@@ -21,7 +23,9 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_extrasSource(new ExtrasSource(this))
     , m_nas(new NASSource(this))
     , m_nowPlaying(new NowPlayingSource(this))
+    , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
     setUpApps();
     m_utilityPool.setThreadPriority(QThread::LowPriority);
 }

@@ -15,6 +15,7 @@
 #include "server/update/update_checker.h"
 #include "server/update/update_loop.h"
 #include "server/wallpaper/wallpaper_renderer.h"
+#include "sources/bookmarks/browser.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -156,6 +157,11 @@ public:
     bool calendarStarted() const { return m_calendarStarted; }
     void setCalendarStarted(bool v) { assign(m_calendarStarted, v, &Server::calendarStartedChanged); }
 
+    // The browser whose bookmarks are served. The setter signals only a real change but
+    // always runs the change handler, which acts only on a real change (bookmarks/).
+    const std::optional<Browser> &bookmarkBrowser() const { return m_bookmarkBrowser; }
+    void setBookmarkBrowser(std::optional<Browser> v);
+
     bool openSettingsIfUnreadable() const { return m_openSettingsIfUnreadable; }
     void setOpenSettingsIfUnreadable(bool v)
     {
@@ -228,6 +234,19 @@ public:
     // Start-up: follows mounts and unmounts, builds the sidebar once and again every 30 s.
     void startDesktopUpdates();
 
+    // --- bookmarks (bookmarks/) ------------------------------------------------------------
+    // Reads the chosen browser's bookmarks again in the background when its file's date
+    // moved, the stored date was cleared or nothing has been read yet.
+    void refreshBookmarks();
+    // The bookmarkSource message for the current choice, installed browsers and readability.
+    Message bookmarkSourceMessage() const;
+    // A tablet's import request, naming a browser or none.
+    void importBookmarks(const std::optional<QString> &name);
+    // A tablet's open-page request: carried out only for an address of the served bookmarks.
+    void openURL(const QString &address);
+    // What shows the Full Disk Access guide; installed by the application shell.
+    void setShowBookmarkImportGuide(std::function<void()> show) { m_showBookmarkImportGuide = std::move(show); }
+
     // The callbacks handed to the sources; each holds the server weakly.
     std::function<void(const Message &)> sourceSend();
     std::function<bool()> sourceActive();
@@ -257,9 +276,6 @@ public:
     // notes as alive; clears the version notice.
     void handle(const Endpoint &endpoint, Wire *link, const Message &message);
 
-    // --- provided by the bookmark feature (placeholders/ until it lands) --------------------
-    msg::BookmarkSource bookmarkSourceMessage() const;
-
 signals:
     void clientsChanged();
     void chromeReadableChanged();
@@ -286,6 +302,7 @@ signals:
     void calendarStartedChanged();
     void openSettingsIfUnreadableChanged();
     void browserChanged();
+    void bookmarkBrowserChanged();
 
 private:
     bool isCurrentLink(const Endpoint &endpoint, const Wire *link) const;
@@ -358,9 +375,15 @@ private:
         std::make_unique<UpdateChecker>(m_platform.versionFile, Update::currentVersion());
     std::unique_ptr<UpdateLoop> m_updateLoop = std::make_unique<UpdateLoop>(*m_updateChecker);
 
+    std::optional<Browser> m_bookmarkBrowser;
+    std::function<void()> m_showBookmarkImportGuide;
+
     // Declared last, so it is destroyed first: its destructor waits for running jobs while
     // everything else still exists.
     QThreadPool m_utilityPool;
+
+    void bookmarkBrowserDidSet(std::optional<Browser> old);
+    void finishBookmarkRead(bool readable, QList<Bookmark> list);
 
     // Not a valid snapshot (nothing can be locked, slept or focused), so the first real
     // read always differs and is pushed.

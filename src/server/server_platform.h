@@ -4,6 +4,7 @@
 
 #include "protocol/json/date.h"
 #include "server/files/file_services.h"
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@ class CalendarStore;
 class DesktopPicture;
 class MountWatcher;
 class Notifier;
+class ApplicationLauncher;
+class BookmarkReader;
 class Preferences;
 class SecretStore;
 class ServiceDiscovery;
@@ -41,6 +44,11 @@ struct ServerPlatform {
     FileServices files;
     // Mounts and unmounts; lives on the main thread.
     std::shared_ptr<MountWatcher> mounts;
+    std::shared_ptr<ApplicationLauncher> applications;
+    // The chosen browser's bookmarks; it also keeps the process-wide chosen browser.
+    std::shared_ptr<BookmarkReader> bookmarks;
+    // Opens a pane of the system settings by its address; returns at once.
+    std::function<void(const QString &pane)> openSettingsPane;
 };
 
 ServerPlatform linuxServerPlatform();

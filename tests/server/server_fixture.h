@@ -3,6 +3,8 @@
 #include "fakes/fake_calendar_store.h"
 #include "fakes/fake_desktop_picture.h"
 #include "fakes/fake_notifier.h"
+#include "fakes/fake_application_launcher.h"
+#include "fakes/fake_bookmark_reader.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_service_discovery.h"
@@ -24,10 +26,17 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeDesktopPicture> desktopPicture = std::make_shared<FakeDesktopPicture>();
     std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
     QUrl versionFile; // the update check is off unless a test points it somewhere
+    std::shared_ptr<FakeApplicationLauncher> applications = std::make_shared<FakeApplicationLauncher>();
+    std::shared_ptr<FakeBookmarkReader> bookmarks = std::make_shared<FakeBookmarkReader>();
+    std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
 
     ServerPlatform platform() const
     {
-        return {preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile, discovery};
+        ServerPlatform p{preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile, discovery};
+        p.applications = applications;
+        p.bookmarks = bookmarks;
+        p.openSettingsPane = [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); };
+        return p;
     }
 };
 

@@ -1,0 +1,117 @@
+#include "sources/bookmarks/safari_bookmarks.h"
+
+#include <QUrl>
+
+#include <plist/plist.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace kest {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistTree = std::unique_ptr<void, PlistFree>;
+
+PlistTree parse(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return {};
+    plist_t root = nullptr;
+    const auto size = uint32_t(bytes.size());
+    if (plist_is_binary(bytes.constData(), size))
+        plist_from_bin(bytes.constData(), size, &root);
+    else
+        plist_from_xml(bytes.constData(), size, &root);
+    return PlistTree(root);
+}
+
+plist_t dictItem(plist_t dict, const char *key)
+{
+    return dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;
+}
+
+std::optional<QString> stringAt(plist_t dict, const char *key)
+{
+    plist_t node = dictItem(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return std::nullopt;
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    return QString::fromUtf8(text, qsizetype(length));
+}
+
+// The elements of an array all of whose elements are dictionaries; anything else counts
+// as missing as a whole.
+std::optional<QList<plist_t>> dictsAt(plist_t dict, const char *key)
+{
+    plist_t node = dictItem(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_ARRAY)
+        return std::nullopt;
+    QList<plist_t> out;
+    const uint32_t count = plist_array_get_size(node);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t element = plist_array_get_item(node, i);
+        if (!element || plist_get_node_type(element) != PLIST_DICT)
+            return std::nullopt;
+        out.append(element);
+    }
+    return out;
+}
+
+QString hostOf(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() ? url.host() : QString();
+}
+
+std::optional<Bookmark> safariBookmark(plist_t node);
+
+QList<Bookmark> safariChildren(plist_t node)
+{
+    QList<Bookmark> out;
+    for (plist_t child : dictsAt(node, "Children").value_or(QList<plist_t>()))
+        if (auto b = safariBookmark(child))
+            out.append(std::move(*b));
+    return out;
+}
+
+std::optional<Bookmark> safariBookmark(plist_t node)
+{
+    const auto id = stringAt(node, "WebBookmarkUUID");
+    if (!id)
+        return std::nullopt;
+    if (stringAt(node, "WebBookmarkType") == QLatin1String("WebBookmarkTypeList"))
+        return Bookmark{*id, stringAt(node, "Title").value_or(QString()), {}, {}, safariChildren(node)};
+    const auto url = stringAt(node, "URLString");
+    if (!url)
+        return std::nullopt;
+    QString name;
+    if (auto title = stringAt(dictItem(node, "URIDictionary"), "title"))
+        name = *title;
+    else if (const QString host = hostOf(*url); !host.isEmpty())
+        name = host;
+    else
+        name = *url;
+    return Bookmark{*id, name, *url, {}, {}};
+}
+
+} // namespace
+
+QList<Bookmark> safariBookmarks(const QByteArray &bytes)
+{
+    const PlistTree root = parse(bytes);
+    const auto top = dictsAt(root.get(), "Children");
+    if (!top)
+        return {};
+    for (plist_t child : *top)
+        if (stringAt(child, "Title") == QLatin1String("BookmarksBar"))
+            return safariChildren(child);
+    return {};
+}
+
+} // namespace kest
