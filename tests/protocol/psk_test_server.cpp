@@ -1,6 +1,6 @@
 #include "psk_test_server.h"
 
-#include "event_loop.h"
+#include "support/wait.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -57,10 +57,12 @@ bool PskTestServer::start()
         return false;
     static const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)\n"));
     QRegularExpressionMatch match;
-    waitUntil([&] {
-        match = accept.match(QString::fromLatin1(output()));
-        return match.hasMatch() || process.state() == QProcess::NotRunning;
-    });
+    waitUntil(
+        [&] {
+            match = accept.match(QString::fromLatin1(output()));
+            return match.hasMatch() || process.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30));
     listenPort = match.hasMatch() ? match.captured(1).toUShort() : 0;
     return listenPort != 0;
 }

@@ -1,6 +1,6 @@
-#include "event_loop.h"
 #include "psk_test_server.h"
 #include "recording_wire.h"
+#include "support/wait.h"
 
 #include "protocol/pairing.h"
 #include "protocol/ssl_connection.h"
@@ -16,6 +16,10 @@ namespace {
 
 using test::PskTestServer;
 using test::WireLog;
+using namespace std::chrono_literals;
+
+// Room for a TLS handshake under a sanitizer on a busy machine.
+constexpr auto patience = 30s;
 
 constexpr char salt[] = "kest-test-salt-0019";
 constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
@@ -43,7 +47,7 @@ protected:
 
     bool waitForEvent(const QByteArray &event)
     {
-        return test::waitUntil([&] { return log->events.contains(event); });
+        return test::waitUntil([&] { return log->events.contains(event); }, patience);
     }
 
     std::shared_ptr<WireLog> log = std::make_shared<WireLog>();
@@ -62,7 +66,8 @@ TEST_F(SslWireTest, CarriesLinesBothWaysAndReportsAForeignVersion)
     server.send(QByteArray(ping) + "\n" + R"({"v":2,"msg":"x"})" + "\n" + pong + "\n");
     ASSERT_TRUE(waitForEvent("message:pong"));
     wire->send(msg::Pong{});
-    ASSERT_TRUE(test::waitUntil([&] { return server.linesFromClient().size() == 2; })) << server.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return server.linesFromClient().size() == 2; }, patience))
+        << server.output().toStdString();
 
     EXPECT_EQ(log->events,
               (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "mismatch:2", "message:pong"}));
@@ -74,7 +79,7 @@ TEST_F(SslWireTest, CarriesLinesBothWaysAndReportsAForeignVersion)
     server.send(QByteArray(ping) + "\n");
     wire.reset();
     const auto before = log->events.size();
-    test::waitUntil([] { return false; }, 200);
+    test::spin(200ms);
     EXPECT_EQ(log->events.size(), before);
 }
 
@@ -86,7 +91,7 @@ TEST_F(SslWireTest, JoinsALineSplitAcrossRecordsAndDropsEmptyLines)
     ASSERT_TRUE(waitForEvent("state:ready"));
 
     server.send(R"({"v":1,"msg":{"pi)");
-    test::waitUntil([] { return false; }, 300);
+    test::spin(300ms);
     server.send(QByteArray(R"(ng":{}}})") + "\r\n\n" + pong + "\n");
     ASSERT_TRUE(waitForEvent("message:pong"));
     EXPECT_EQ(log->events, (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "message:pong"}));
@@ -101,9 +106,8 @@ TEST_F(SslWireTest, PeerCloseDeliversTheLastLineDropsThePartialAndCancels)
 
     server.send(QByteArray(ping) + "\n" + R"({"v":1,"msg":{"po)");
     server.endInput();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return log->events.contains("state:cancelled") || log->events.contains("state:failed");
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return log->events.contains("state:cancelled") || log->events.contains("state:failed"); }, patience));
     EXPECT_EQ(log->events, (QList<QByteArray>{"state:preparing", "state:ready", "message:ping", "state:cancelled"}));
 }
 
@@ -138,7 +142,7 @@ TEST_F(SslWireTest, OffersOnlyThePskSuiteOverTls12WithTheSharedIdentity)
     ASSERT_TRUE(server.start());
     connectTo(server.port());
     ASSERT_TRUE(waitForEvent("state:ready"));
-    ASSERT_TRUE(test::waitUntil([&] { return server.output().contains("psk_identity (len="); }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.output().contains("psk_identity (len="); }, patience));
 
     const QByteArray trace = server.output();
     const qsizetype hello = trace.indexOf("ClientHello");
@@ -166,10 +170,12 @@ TEST(SslConnection, RunsItsHandlersOnAHighPriorityThreadNamedWire)
         ended = state == ConnectionState::failed;
     });
     connection.start();
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return ended;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return ended;
+        },
+        patience));
     std::lock_guard lock(mutex);
     EXPECT_EQ(threadNames, (QList<QString>{"wire", "wire"}));
     EXPECT_EQ(priorities, (QList<QThread::Priority>{QThread::HighPriority, QThread::HighPriority}));

@@ -1,10 +1,11 @@
-#include "event_loop.h"
 #include "fakes/fake_connection.h"
 #include "recording_wire.h"
 
 #include "protocol/line_cutter.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -25,9 +26,10 @@ protected:
         wire->start();
     }
 
+    // Runs what the Wire has posted to the main thread so far.
     QList<QByteArray> delivered()
     {
-        test::runPostedEvents();
+        QCoreApplication::sendPostedEvents();
         return log->events;
     }
 
