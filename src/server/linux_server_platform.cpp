@@ -15,6 +15,7 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/syslog_system_log.h"
 #include "sources/bookmarks/browser_bookmarks.h"
+#include "sources/controls/linux_control_backends.h"
 
 namespace kest {
 
@@ -38,6 +39,7 @@ ServerPlatform linuxServerPlatform()
     // The desktops have no counterpart of the privacy panes the helper could point at, and
     // an address of another system is never handed to the desktop's opener.
     p.openSettingsPane = [](const QString &) {};
+    p.controls = makeLinuxControlBackends();
     return p;
 }
 

@@ -144,6 +144,9 @@ public:
 
     const ControlState &controls() const { return m_controls; }
     void setControls(ControlState v) { assign(m_controls, std::move(v), &Server::controlsChanged); }
+    // The audio, Wi-Fi, Bluetooth, appearance, display and focus services of the quick
+    // controls, for readControlState, performControl and rescanWifiInBackground.
+    const ControlBackends &controlBackends() const { return m_platform.controls; }
 
     const QList<DesktopItem> &desktop() const { return m_desktop; }
     void setDesktop(QList<DesktopItem> v) { assign(m_desktop, std::move(v), &Server::desktopChanged); }

@@ -4,6 +4,7 @@
 
 #include "protocol/json/date.h"
 #include "server/files/file_services.h"
+#include "sources/controls/control_backends.h"
 #include <QString>
 
 #include <functional>
@@ -49,6 +50,8 @@ struct ServerPlatform {
     std::shared_ptr<BookmarkReader> bookmarks;
     // Opens a pane of the system settings by its address; returns at once.
     std::function<void(const QString &pane)> openSettingsPane;
+    // What the quick controls read and act on.
+    ControlBackends controls;
 };
 
 ServerPlatform linuxServerPlatform();

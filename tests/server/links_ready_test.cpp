@@ -1,6 +1,6 @@
 #include "server/link_rig.h"
 
-#include "sources/placeholders/controls.h"
+#include "sources/controls/controls.h"
 #include "support/wait.h"
 
 #include <QPointer>
@@ -32,7 +32,7 @@ TEST(TabletLinks, ReadyLinkGetsTheSnapshotInOrderThenThePushesAndPingIsAnswered)
     EXPECT_FALSE(server->pairFailed());
     ASSERT_EQ(server->links().size(), 1);
     EXPECT_TRUE(server->links().value(endpoint)->wasReady);
-    EXPECT_EQ(server->controls(), readControlState()) << "read afresh and stored before it is sent";
+    EXPECT_EQ(server->controls(), readControlState(fakes.controls->backends)) << "read afresh and stored before it is sent";
     for (const QByteArray &line : tablet->lines())
         EXPECT_TRUE(line.startsWith(R"({"v":1,"msg":)")) << line.toStdString();
 

@@ -5,6 +5,7 @@
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_application_launcher.h"
 #include "fakes/fake_bookmark_reader.h"
+#include "fakes/fake_control_backends.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_service_discovery.h"
@@ -29,6 +30,7 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeApplicationLauncher> applications = std::make_shared<FakeApplicationLauncher>();
     std::shared_ptr<FakeBookmarkReader> bookmarks = std::make_shared<FakeBookmarkReader>();
     std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
+    std::shared_ptr<FakeControlBackends> controls = std::make_shared<FakeControlBackends>();
 
     ServerPlatform platform() const
     {
@@ -36,6 +38,7 @@ struct FakeServerPlatform {
         p.applications = applications;
         p.bookmarks = bookmarks;
         p.openSettingsPane = [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); };
+        p.controls = controls->backends;
         return p;
     }
 };

@@ -2,7 +2,7 @@
 
 #include "protocol/wire.h"
 #include "server/weak_owner.h"
-#include "sources/placeholders/controls.h"
+#include "sources/controls/controls.h"
 #include "sources/placeholders/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "sources/status/sampler.h"
@@ -56,7 +56,7 @@ void Server::sendReadySnapshot(Wire &link)
     link.send(msg::Storage{sampler().volumes()});
     link.send(msg::Batteries{sampler().batteries()});
     link.send(msg::Calendar{calendar()});
-    setControls(readControlState());
+    setControls(readControlState(controlBackends()));
     link.send(msg::Controls{controls()});
     link.send(msg::Desktop{desktop()});
     link.send(msg::Bookmarks{bookmarks()});

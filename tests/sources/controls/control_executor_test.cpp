@@ -1,4 +1,4 @@
-#include "control_fixture.h"
+#include "fakes/fake_control_backends.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(ControlExecutor, VolumeClampsAndUnmutesOnlyForAPositiveValue)
     };
     for (const VolumeCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "sent " << c.sent << " muted " << c.mutedBefore);
-        ControlFixture f;
+        FakeControlBackends f;
         f.audio->add(7, QStringLiteral("Speakers")).muted = c.mutedBefore;
         f.audio->defaultDevice = 7;
         performControl(f.backends, control::Volume{c.sent});
@@ -40,7 +40,7 @@ TEST(ControlExecutor, VolumeClampsAndUnmutesOnlyForAPositiveValue)
 
 TEST(ControlExecutor, VolumeAndMuteDoNothingWithoutADefaultDevice)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(7, QStringLiteral("Speakers")).muted = true;
     f.audio->defaultDevice.reset();
     performControl(f.backends, control::Volume{0.5});
@@ -50,7 +50,7 @@ TEST(ControlExecutor, VolumeAndMuteDoNothingWithoutADefaultDevice)
 
 TEST(ControlExecutor, MuteWritesTheDefaultDevice)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(3, QStringLiteral("A"));
     f.audio->add(7, QStringLiteral("B"));
     f.audio->defaultDevice = 7;
@@ -61,7 +61,7 @@ TEST(ControlExecutor, MuteWritesTheDefaultDevice)
 
 TEST(ControlExecutor, OutputIsAcceptedOnlyFromTheOutputList)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(1, QStringLiteral("Speakers"));
     f.audio->add(2, QStringLiteral("Combined"), AudioTransport::Aggregate);
     f.audio->add(3, QStringLiteral("Null"), AudioTransport::Virtual);
@@ -80,13 +80,13 @@ TEST(ControlExecutor, OutputIsAcceptedOnlyFromTheOutputList)
 TEST(ControlExecutor, AirDropTakesOnlyTheThreeExactValues)
 {
     for (const char *refused : {"everyone", "EVERYONE", "Contacts only", "off", "", "Everyone "}) {
-        ControlFixture f;
+        FakeControlBackends f;
         performControl(f.backends, control::AirDropMode{QString::fromUtf8(refused)});
         EXPECT_TRUE(f.airDrop->writes.isEmpty()) << refused;
         EXPECT_EQ(f.airDrop->restarts, 0) << refused;
     }
     for (const char *accepted : {"Off", "Contacts Only", "Everyone"}) {
-        ControlFixture f;
+        FakeControlBackends f;
         performControl(f.backends, control::AirDropMode{QString::fromUtf8(accepted)});
         EXPECT_EQ(f.airDrop->writes, QStringList{QString::fromUtf8(accepted)});
         EXPECT_EQ(f.airDrop->restarts, 1);
@@ -95,7 +95,7 @@ TEST(ControlExecutor, AirDropTakesOnlyTheThreeExactValues)
 
 TEST(ControlExecutor, AcceptedNoOpsChangeNothing)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(7, QStringLiteral("Speakers"));
     f.audio->defaultDevice = 7;
     f.wifi->state = WifiInterfaceState{true, {}, {}, {}};
@@ -120,7 +120,7 @@ TEST(ControlExecutor, AcceptedNoOpsChangeNothing)
 
 TEST(ControlExecutor, PassesTheRestToTheirServices)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.wifi->state = WifiInterfaceState{true, {}, {}, {{QStringLiteral("Home"), -60, true, QStringLiteral("/ap/1")}}};
     performControl(f.backends, control::Wifi{false});
     EXPECT_FALSE(f.wifi->state->powerOn);
@@ -142,7 +142,7 @@ TEST(ControlExecutor, PassesTheRestToTheirServices)
 
 TEST(ControlExecutor, WifiPowerDoesNothingWithoutAnInterface)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     performControl(f.backends, control::Wifi{true});
     EXPECT_FALSE(f.wifi->state);
     EXPECT_EQ(f.wifi->powerWrites, 0);

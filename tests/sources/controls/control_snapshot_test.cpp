@@ -1,4 +1,4 @@
-#include "control_fixture.h"
+#include "fakes/fake_control_backends.h"
 #include "sources/controls/bluetooth_devices.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@ namespace {
 
 TEST(ControlSnapshot, FixedFieldsAndAbsentFacilities)
 {
-    ControlFixture f; // no default device, no Wi-Fi, no Bluetooth list, no focus files
+    FakeControlBackends f; // no default device, no Wi-Fi, no Bluetooth list, no focus files
     const ControlState s = readControlState(f.backends);
     EXPECT_FALSE(s.volume);
     EXPECT_FALSE(s.muted);
@@ -35,7 +35,7 @@ TEST(ControlSnapshot, FixedFieldsAndAbsentFacilities)
 
 TEST(ControlSnapshot, ReadsEveryService)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(3, QStringLiteral("Null"), AudioTransport::Virtual);
     auto &speakers = f.audio->add(5, QStringLiteral("Speakers"));
     speakers.volume = 0.3f;
@@ -62,7 +62,7 @@ TEST(ControlSnapshot, ReadsEveryService)
 
 TEST(ControlSnapshot, CurrentNeedsADefaultDeviceRead)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     f.audio->add(5, QStringLiteral("Speakers"));
     f.audio->defaultDevice.reset();
     const ControlState s = readControlState(f.backends);
@@ -72,7 +72,7 @@ TEST(ControlSnapshot, CurrentNeedsADefaultDeviceRead)
 
 TEST(ControlSnapshot, BluetoothConnectedFirstThenCodePointOrder)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     auto device = [](const char *name, bool connected) {
         return PairedDevice{QString::fromUtf8(name), QStringLiteral("00:11:22:33:44:55"), connected};
     };
@@ -98,7 +98,7 @@ TEST(ControlSnapshot, NamesCompareByCodePointNotUtf16Unit)
 
 TEST(ControlSnapshot, FocusActiveOnlyWithTheModeList)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     QFile assertions(f.dnd.filePath(QStringLiteral("Assertions.json")));
     ASSERT_TRUE(assertions.open(QIODevice::WriteOnly));
     assertions.write(R"({"data":[{"storeAssertionRecords":[{"assertionDetails":{"assertionDetailsModeIdentifier":"work"}}]}]})");

@@ -1,4 +1,4 @@
-#include "control_fixture.h"
+#include "fakes/fake_control_backends.h"
 #include "sources/controls/wifi_networks.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(WifiNetworks, JoinPicksTheStrongestCachedResultOnly)
 
 TEST(WifiNetworks, RescanAsksOnlyAnExistingInterface)
 {
-    ControlFixture f;
+    FakeControlBackends f;
     rescanWifiInBackground(f.backends);
     EXPECT_EQ(f.wifi->scans, 0);
     f.wifi->state = WifiInterfaceState{};

@@ -15,7 +15,7 @@ namespace kest {
 
 // Every control backend as a fake; the focus switch reads an empty folder and runs its
 // work inline.
-struct ControlFixture {
+struct FakeControlBackends {
     std::shared_ptr<FakeAudioSystem> audio = std::make_shared<FakeAudioSystem>();
     std::shared_ptr<FakeWifiSystem> wifi = std::make_shared<FakeWifiSystem>();
     std::shared_ptr<FakeBluetoothSystem> bluetooth = std::make_shared<FakeBluetoothSystem>();
@@ -26,7 +26,7 @@ struct ControlFixture {
     QTemporaryDir dnd;
     ControlBackends backends;
 
-    ControlFixture()
+    FakeControlBackends()
     {
         FocusSwitch::Environment env;
         env.databaseDir = dnd.path();
