@@ -1,4 +1,5 @@
 #include "fakes/fake_service_discovery.h"
+#include "platform/linux/avahi/post.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -7,17 +8,7 @@
 namespace kest {
 namespace {
 
-template <class Object, class Call>
-void post(Object *object, Call call)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard = QPointer<Object>(object), call = std::move(call)]() mutable {
-            if (guard)
-                call(*guard);
-        },
-        Qt::QueuedConnection);
-}
+using avahi::postTo;
 
 class FakeBrowser;
 
@@ -56,7 +47,7 @@ public:
 
     void changed()
     {
-        post(this, [](FakeBrowser &browser) {
+        postTo(this, [](FakeBrowser &browser) {
             const auto now = browser.results();
             if (browser.stopped || now == browser.reported)
                 return;
@@ -71,7 +62,7 @@ public:
         if (stopped)
             return;
         stopped = true;
-        post(this, [](FakeBrowser &browser) {
+        postTo(this, [](FakeBrowser &browser) {
             if (const auto failed = browser.handlers.failed)
                 failed();
         });
@@ -89,7 +80,7 @@ class FakeResolve final : public QObject, public PendingResolve {
 public:
     FakeResolve(std::optional<ServiceAddress> address, ServiceDiscovery::ResolveHandler handler)
     {
-        post(this, [address, handler = std::move(handler)](FakeResolve &) { handler(address); });
+        postTo(this, [address, handler = std::move(handler)](FakeResolve &) { handler(address); });
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/linux/audio_cover.h"
 #include "platform/linux/qt_image_decoder.h"
+#include "platform/linux/shared_mime_file_types.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -12,17 +13,6 @@
 namespace kest {
 
 namespace {
-
-bool isOfClass(const QMimeType &type, QLatin1String prefix)
-{
-    if (type.name().startsWith(prefix))
-        return true;
-    for (const QString &parent : type.allAncestors()) {
-        if (parent.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
 
 QImage decodeBytes(const QByteArray &bytes, int maxPixelSize)
 {
@@ -67,11 +57,11 @@ QImage LinuxThumbnailGenerator::thumbnail(const QString &path, const QSize &maxP
         return {};
     const QMimeType type = candidates.first();
 
-    if (isOfClass(type, QLatin1String("audio/"))) {
+    if (mimeTypeIsOfClass(type, QLatin1String("audio/"))) {
         const auto cover = embeddedAudioCover(path);
         return cover ? fittedInto(decodeBytes(*cover, longer), maxPixels) : QImage();
     }
-    if (isOfClass(type, QLatin1String("image/"))) {
+    if (mimeTypeIsOfClass(type, QLatin1String("image/"))) {
         const QImage image = fittedInto(m_decoder->decode(path, longer), maxPixels);
         if (!image.isNull())
             return image;

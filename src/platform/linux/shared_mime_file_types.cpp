@@ -8,17 +8,6 @@ namespace kest {
 
 namespace {
 
-bool conformsToClass(const QMimeType &type, QLatin1String prefix)
-{
-    if (type.name().startsWith(prefix))
-        return true;
-    for (const QString &parent : type.allAncestors()) {
-        if (parent.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 bool conformsToAny(const QMimeType &type, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
@@ -43,16 +32,27 @@ FileType SharedMimeFileTypes::typeOf(const QString &path)
     FileType t;
     if (!candidates.isEmpty()) {
         const QMimeType &type = candidates.first();
-        t.isAudio = conformsToClass(type, QLatin1String("audio/"));
-        const bool isVideo = conformsToClass(type, QLatin1String("video/"));
+        t.isAudio = mimeTypeIsOfClass(type, QLatin1String("audio/"));
+        const bool isVideo = mimeTypeIsOfClass(type, QLatin1String("video/"));
         t.isAudiovisual = t.isAudio || isVideo;
         t.isPlayableMovie = isVideo && conformsToAny(type, {"video/mp4", "video/quicktime"});
-        t.isImage = conformsToClass(type, QLatin1String("image/"));
+        t.isImage = mimeTypeIsOfClass(type, QLatin1String("image/"));
         t.isRawImage = conformsToAny(type, {"image/jpeg", "image/heic", "image/heif", "image/png", "image/gif",
                                             "image/webp", "image/tiff"});
     }
     t.identifier = typeIdentifierForExtension(extension, t.isAudio, t.isAudiovisual && !t.isAudio, t.isImage);
     return t;
+}
+
+bool mimeTypeIsOfClass(const QMimeType &type, QLatin1String prefix)
+{
+    if (type.name().startsWith(prefix))
+        return true;
+    for (const QString &parent : type.allAncestors()) {
+        if (parent.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 } // namespace kest
