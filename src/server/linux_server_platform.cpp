@@ -12,10 +12,14 @@
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/ini_preferences.h"
 #include "platform/linux/libsecret_store.h"
+#include "platform/linux/local_socket_running_copies.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/syslog_system_log.h"
 #include "sources/bookmarks/browser_bookmarks.h"
 #include "sources/controls/linux_control_backends.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace kest {
 
@@ -40,6 +44,9 @@ ServerPlatform linuxServerPlatform()
     // an address of another system is never handed to the desktop's opener.
     p.openSettingsPane = [](const QString &) {};
     p.controls = makeLinuxControlBackends();
+    // Copies are told apart by the application's identifier, set before the server is made.
+    p.copies = std::make_shared<LocalSocketRunningCopies>(
+        LocalSocketRunningCopies::socketPathFor(QGuiApplication::desktopFileName()), [] { QCoreApplication::quit(); });
     return p;
 }
 

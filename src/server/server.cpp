@@ -19,7 +19,8 @@ namespace kest {
 Server::Server(ServerPlatform platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
-    , m_sampler(std::make_unique<Sampler>())
+    , m_pairingKey(storedPairingKey(m_platform))
+    , m_sampler(std::make_unique<Sampler>(m_platform.sampler))
     , m_extrasSource(new ExtrasSource(this))
     , m_nas(new NASSource(this))
     , m_nowPlaying(new NowPlayingSource(this))
@@ -27,15 +28,18 @@ Server::Server(ServerPlatform platform, QObject *parent)
 {
     m_utilityPool.setThreadPriority(QThread::LowPriority);
     setUpApps();
-    m_utilityPool.setThreadPriority(QThread::LowPriority);
 }
 
 Server::~Server() = default;
 
 Server &Server::shared()
 {
-    // Made once, on the main thread, and kept for the life of the process.
-    static Server *instance = new Server(linuxServerPlatform());
+    // Made and started once, on the main thread, and kept for the life of the process.
+    static Server *const instance = [] {
+        auto *server = new Server(linuxServerPlatform());
+        server->start();
+        return server;
+    }();
     return *instance;
 }
 

@@ -27,6 +27,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -71,8 +72,27 @@ public:
     explicit Server(ServerPlatform platform, QObject *parent = nullptr);
     ~Server() override;
 
-    // The one instance of the process, made on first use on the main thread.
+    // The one instance of the process, made and started on first use on the main thread.
     static Server &shared();
+
+    // --- start-up and timers (startup/) -------------------------------------------------------
+    // Construction loads the pairing key, makes the sources and fills every field; start()
+    // then brings the helper to life: other copies are asked to quit, the update check, the
+    // first refreshes, the sources' callbacks, the calendar, discovery, the eight repeating
+    // timers and the workspace observers. Called once, by shared(); tests build servers that
+    // never start.
+    void start();
+    // Hands the sources their callbacks (send, active, the NAS record), each holding the
+    // server weakly.
+    void installSourceCallbacks();
+    // Timer bodies. Wi-Fi rescan while a tablet is connected, then the bookmark refresh.
+    void minuteTick();
+    // While a tablet is connected: status, then the control snapshot when it changed.
+    void statusTick();
+    // The volumes, whether or not a tablet is connected.
+    void storageTick();
+    // While a tablet is connected: the batteries.
+    void batteryTick();
 
     // --- observable state ----------------------------------------------------------------
     qint64 clients() const { return m_clients; }
@@ -234,8 +254,8 @@ public:
     void refreshDesktop();
     // After a mount or unmount: broadcasts the volumes, then rebuilds the sidebar.
     void volumesChanged();
-    // Start-up: follows mounts and unmounts, builds the sidebar once and again every 30 s.
-    void startDesktopUpdates();
+    // Registers the mount and unmount observer.
+    void observeVolumes();
 
     // --- bookmarks (bookmarks/) ------------------------------------------------------------
     // Reads the chosen browser's bookmarks again in the background when its file's date
@@ -334,6 +354,11 @@ private:
     }
 
     void setUpApps();
+    // The key of the pairing code in the keychain, else of the one an older helper left in
+    // the preferences; none without a code.
+    static std::optional<QByteArray> storedPairingKey(const ServerPlatform &platform);
+    // A repeating timer of the server, appended to `timers`, its body holding the server weakly.
+    void addTimer(std::chrono::seconds period, void (Server::*body)());
 
     ServerPlatform m_platform;
     qint64 m_clients = 0;

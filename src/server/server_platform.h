@@ -5,6 +5,7 @@
 #include "protocol/json/date.h"
 #include "server/files/file_services.h"
 #include "sources/controls/control_backends.h"
+#include "sources/status/sampler.h"
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,7 @@ class Notifier;
 class ApplicationLauncher;
 class BookmarkReader;
 class Preferences;
+class RunningCopies;
 class SecretStore;
 class ServiceDiscovery;
 class SystemLog;
@@ -52,6 +54,10 @@ struct ServerPlatform {
     std::function<void(const QString &pane)> openSettingsPane;
     // What the quick controls read and act on.
     ControlBackends controls;
+    // The other running copies of the helper, asked to quit at start-up; none: nothing is asked.
+    std::shared_ptr<RunningCopies> copies;
+    // What the status sampler reads; empty members read the live system.
+    SamplerSetup sampler;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -7,6 +7,7 @@
 #include "fakes/fake_bookmark_reader.h"
 #include "fakes/fake_control_backends.h"
 #include "fakes/fake_preferences.h"
+#include "fakes/fake_running_copies.h"
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_service_discovery.h"
 #include "fakes/fake_system_log.h"
@@ -31,6 +32,7 @@ struct FakeServerPlatform {
     std::shared_ptr<FakeBookmarkReader> bookmarks = std::make_shared<FakeBookmarkReader>();
     std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
     std::shared_ptr<FakeControlBackends> controls = std::make_shared<FakeControlBackends>();
+    std::shared_ptr<FakeRunningCopies> copies = std::make_shared<FakeRunningCopies>();
 
     ServerPlatform platform() const
     {
@@ -39,6 +41,7 @@ struct FakeServerPlatform {
         p.bookmarks = bookmarks;
         p.openSettingsPane = [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); };
         p.controls = controls->backends;
+        p.copies = copies;
         return p;
     }
 };

@@ -1,10 +1,8 @@
 #include "platform/mount_watcher.h"
 #include "server/files/sidebar.h"
 #include "server/server.h"
-#include "server/weak_owner.h"
 #include "sources/status/sampler.h"
 
-#include <chrono>
 
 // The sidebar's life on the server: rebuilt off the main thread, stored and pushed on it.
 
@@ -38,14 +36,11 @@ void Server::volumesChanged()
     refreshDesktop();
 }
 
-void Server::startDesktopUpdates()
+void Server::observeVolumes()
 {
+    // One notice covers mounts and unmounts alike.
     if (m_platform.mounts)
         connect(m_platform.mounts.get(), &MountWatcher::mountsChanged, this, &Server::volumesChanged);
-    refreshDesktop();
-    auto *timer = makeRepeatingTimer(std::chrono::seconds(30));
-    weakOwnerTimerCall(timer, this, &Server::refreshDesktop);
-    appendTimer(timer);
 }
 
 } // namespace kest

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace kest {
+
+class Server;
+
+// The application structure: made once, right after the QApplication and before the event
+// loop runs, it gives the process its identity and takes the one server, so the whole
+// server start-up has run before the first event is handled.
+class OrmelinApp {
+public:
+    // The identifier the helper is known by; other copies are found by it.
+    static constexpr char bundleIdentifier[] = "com.tarnex.morvanel.helper";
+    static constexpr char name[] = "Kestovar Helper";
+
+    OrmelinApp();
+
+    Server &server() const { return server_; }
+
+private:
+    Server &server_;
+};
+
+} // namespace kest

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/running_copies.h"
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLocalSocket;
+
+namespace kest {
+
+// Copies of the helper find each other through one local socket per user, named after the
+// bundle identifier in the user's private runtime folder. A new copy connects to it, sends
+// "quit" and takes the name once the older copy has let it go (or has not answered within
+// `answerWait`); the older copy, asked by a process of the same user, gives up the name and
+// runs `quit`. Nothing else is accepted on the socket, and no process is ever signalled.
+// Lives on the main thread.
+class LocalSocketRunningCopies final : public QObject, public RunningCopies {
+    Q_OBJECT
+public:
+    static constexpr int defaultAnswerWaitMs = 3000;
+
+    // An empty `socketPath` turns this off: no copy is asked and none can ask.
+    LocalSocketRunningCopies(QString socketPath, std::function<void()> quit,
+                             int answerWaitMs = defaultAnswerWaitMs, QObject *parent = nullptr);
+
+    // The user's socket for the bundle identifier, in the runtime folder when it is private
+    // to the user; empty when there is no such folder.
+    static QString socketPathFor(const QString &bundleID);
+
+    void askOthersToQuit() override;
+
+    // Whether this copy holds the name, so that a later copy can reach it.
+    bool isListening() const { return server_.isListening(); }
+
+private:
+    void takeName();
+    void admit();
+    void read(QLocalSocket *peer);
+    void retire(QLocalSocket *peer);
+    // Whether the socket file at the path is still the one this copy made (a later copy
+    // that took the name made another).
+    bool pathIsStillOurs() const;
+    static std::optional<std::pair<quint64, quint64>> fileIdentity(const QString &path);
+
+    QString path_;
+    std::function<void()> quit_;
+    int answerWaitMs_;
+    QLocalServer server_;
+    bool asked_ = false;
+    std::optional<std::pair<quint64, quint64>> socketFile_; // device and inode
+};
+
+} // namespace kest

@@ -1,0 +1,44 @@
+#include "app/helper_process.h"
+#include "build_settings.h"
+#include "support/loopback_avahi.h"
+#include "support/psk_tablet.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+// The built helper, started with nothing but a pairing code an older helper left in its
+// preferences, finds a tablet stand-in advertised on the loopback interface and serves it.
+
+namespace kest {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+TEST(AvahiHelper, FindsTheTabletLinksAndPushesStatusEveryTwoSeconds)
+{
+    LoopbackAvahi avahi;
+    ASSERT_TRUE(avahi.running()) << avahi.problem().toStdString();
+    const QByteArray code = "QRST2345";
+    PskTablet tablet(opensslKeyHex(code, QByteArray(build::pairingSalt)));
+    ASSERT_TRUE(tablet.listening());
+    Advertisement ad(QStringLiteral("kest-helper-%1").arg(::getpid()), QStringLiteral("_morvanel._tcp"), tablet.port());
+    ASSERT_TRUE(ad.established());
+
+    Helpers helpers(/*systemBus=*/true);
+    helpers.writePreferences("[General]\npairingCode=" + code + "\n");
+    helpers.start();
+
+    // The ready snapshot and the pushes after it end with the music-app state.
+    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s));
+    EXPECT_EQ(tablet.kinds().mid(0, 4), (QStringList{"appList", "usage", "runningApps", "status"}));
+    const int statuses = tablet.count(QStringLiteral("status"));
+    EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("status")) >= statuses + 2; }, 15s));
+
+    tablet.send(R"({"v":1,"msg":{"ping":{}}})");
+    EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("pong")) == 1; }, 10s));
+    EXPECT_EQ(tablet.handshakes().size(), 1);
+}
+
+} // namespace
+} // namespace kest

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace kest::test {
+
+// Runs the built helper in a private home: its own configuration, data, cache and runtime
+// folders, no display and no session bus (so no keychain). The system bus is kept only
+// when asked for (discovery needs it).
+class Helpers {
+public:
+    explicit Helpers(bool systemBus = false)
+    {
+        for (const char *folder : {"config", "data", "cache", "runtime", "home"})
+            QDir(home_.path()).mkpath(QString::fromLatin1(folder));
+        env_.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        env_.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(home_.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString nowhere = QStringLiteral("unix:path=") + home_.filePath(QStringLiteral("no-bus"));
+        env_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nowhere);
+        if (!systemBus)
+            env_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nowhere);
+        env_.remove(QStringLiteral("DISPLAY"));
+        env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+
+    ~Helpers()
+    {
+        for (QProcess *p : std::as_const(started_)) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    }
+
+    QProcess &start()
+    {
+        auto *p = new QProcess;
+        started_.append(p);
+        p->setProcessEnvironment(env_);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(KEST_HELPER), {});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return *p;
+    }
+
+    // Whether a running copy holds the name: the socket takes a connection.
+    bool nameIsHeld() const
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath());
+        return probe.waitForConnected(1000);
+    }
+
+    // Writes the helper's preferences file.
+    void writePreferences(const QByteArray &ini) const
+    {
+        QDir(home_.path()).mkpath(QStringLiteral("config/Kestovar"));
+        QFile file(home_.filePath(QStringLiteral("config/Kestovar/helper.conf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+
+    QString socketPath() const
+    {
+        return home_.filePath(QStringLiteral("runtime/com.tarnex.morvanel.helper.")) + QString::number(::getuid());
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+    QList<QProcess *> started_;
+};
+
+} // namespace kest::test

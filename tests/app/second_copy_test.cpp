@@ -1,0 +1,44 @@
+#include "app/helper_process.h"
+#include "support/wait.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+// The built helper, started more than once by the same user, in a private home with no
+// display, no session bus and no configuration.
+
+namespace kest {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+TEST(SecondCopy, TheOlderHelperQuitsCleanlyAndTheNewerStays)
+{
+    Helpers helpers;
+    QProcess &first = helpers.start();
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << "the first copy started";
+
+    QProcess &second = helpers.start();
+    ASSERT_TRUE(first.waitForFinished(30000)) << "the first copy was asked to quit";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    EXPECT_EQ(second.state(), QProcess::Running);
+
+    // A copy that was killed leaves its socket behind; the next one replaces it.
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(helpers.socketPath()));
+    QProcess &third = helpers.start();
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    ::kill(pid_t(third.processId()), SIGTERM);
+    EXPECT_TRUE(third.waitForFinished(10000));
+}
+
+} // namespace
+} // namespace kest
