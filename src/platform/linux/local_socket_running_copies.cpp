@@ -70,9 +70,8 @@ void LocalSocketRunningCopies::askOthersToQuit()
         older->deleteLater();
     };
     connect(older, &QLocalSocket::connected, older, [older] { older->write(quitRequest); });
-    connect(older, &QLocalSocket::disconnected, this, done);
-    connect(older, &QLocalSocket::errorOccurred, this, [older, done] {
-        if (older->state() == QLocalSocket::UnconnectedState)
+    connect(older, &QLocalSocket::stateChanged, this, [done](QLocalSocket::LocalSocketState state) {
+        if (state == QLocalSocket::UnconnectedState)
             done();
     });
     // An older copy that does not answer keeps running, without the name.

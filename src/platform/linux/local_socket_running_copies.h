@@ -21,7 +21,6 @@ namespace kest {
 // runs `quit`. Nothing else is accepted on the socket, and no process is ever signalled.
 // Lives on the main thread.
 class LocalSocketRunningCopies final : public QObject, public RunningCopies {
-    Q_OBJECT
 public:
     static constexpr int defaultAnswerWaitMs = 3000;
 

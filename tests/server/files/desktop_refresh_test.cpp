@@ -6,7 +6,6 @@
 #include "server/server_fixture.h"
 #include "support/wait.h"
 
-#include <QTimer>
 
 using namespace kest;
 using namespace kest::test;
@@ -80,20 +79,13 @@ TEST(DesktopRefresh, MountSendsStorageThenTheChangedSidebar)
     ASSERT_TRUE(waitUntil([&] { return s.sent().size() == 1; }));
 
     s.files.volumes->setVolumes(QList<MountedVolume>{externalDisk()});
-    s.server->startDesktopUpdates();
-    const qsizetype timers = s.server->timers().size();
+    s.server->observeVolumes();
     emit s.mounts->mountsChanged();
     ASSERT_TRUE(waitUntil([&] { return s.server->desktop().size() == 2; }));
     spin(std::chrono::milliseconds(50));
-    // The start-up rebuild, then the mount's storage, then its rebuild; only the first
-    // rebuild to see the new disk sends the sidebar.
+    // The first rebuild, then the mount's storage, then its rebuild, which sees the new disk.
     EXPECT_EQ(s.sent(), (QStringList{QStringLiteral("desktop"), QStringLiteral("storage"), QStringLiteral("desktop")}));
     EXPECT_EQ(s.server->desktop()[1].kind, QStringLiteral("volume"));
-    EXPECT_EQ(timers, 1); // the 30 s timer
-    EXPECT_EQ(s.server->timers().first()->interval(), 30000);
-    // The helper's server lives as long as the process and never stops its timers; a test's
-    // server does not, so the test releases them.
-    qDeleteAll(s.server->timers());
 }
 
 TEST(DesktopRefresh, StorageGoesOutBeforeTheRebuildFinishes)

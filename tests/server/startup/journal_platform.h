@@ -7,6 +7,7 @@
 #include "server/server.h"
 #include "server/server_fixture.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QStringList>
 #include <QThread>
@@ -58,6 +59,23 @@ public:
 
 private:
     std::shared_ptr<Preferences> inner_;
+    Journal journal_;
+};
+
+class JournaledWifi final : public WifiSystem {
+public:
+    JournaledWifi(std::shared_ptr<WifiSystem> inner, Journal journal) : inner_(std::move(inner)), journal_(std::move(journal)) {}
+    std::optional<WifiInterfaceState> readInterface() override { return inner_->readInterface(); }
+    void setPower(bool on) override { inner_->setPower(on); }
+    void join(const WifiScanResult &network) override { inner_->join(network); }
+    void requestScan() override
+    {
+        note(journal_, QStringLiteral("wifi rescan"));
+        inner_->requestScan();
+    }
+
+private:
+    std::shared_ptr<WifiSystem> inner_;
     Journal journal_;
 };
 
@@ -158,6 +176,7 @@ struct JournalPlatform {
         p.calendar = std::make_shared<JournaledCalendar>(journal);
         p.bookmarks = std::make_shared<JournaledBookmarks>(journal);
         p.discovery = std::make_shared<JournaledDiscovery>(fakes.discovery, journal);
+        p.controls.wifi = std::make_shared<JournaledWifi>(fakes.controls->wifi, journal);
         p.workspace = workspace;
         p.mounts = mounts;
         p.files = files.services();

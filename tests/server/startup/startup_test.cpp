@@ -21,9 +21,15 @@ using namespace test;
 // The helper's server lives as long as the process and never stops its timers; a test's
 // server does not, so the test releases them.
 struct StartedServer {
-    explicit StartedServer(ServerPlatform platform) : server(std::make_unique<Server>(std::move(platform))) {}
+    explicit StartedServer(ServerPlatform platform)
+    {
+        if (!platform.files.volumes)
+            platform.files = files.services(); // the sidebar is rebuilt at start-up
+        server = std::make_unique<Server>(std::move(platform));
+    }
     ~StartedServer() { qDeleteAll(server->timers()); }
     Server *operator->() const { return server.get(); }
+    FakeFileServices files;
     std::unique_ptr<Server> server;
 };
 
@@ -41,6 +47,7 @@ TEST(StartUp, ConstructionLoadsTheKeyAndUsageThenStartRunsEveryStepInOrder)
                               "wallpaper",
                               "calendar", // asked whether access was granted; nothing requested
                               "timer 300",
+                              "wifi rescan",
                               "bookmarks",
                               "timer 60",
                               "browse _morvanel._tcp",
