@@ -86,11 +86,7 @@ inline std::unique_ptr<Server> makeLinkServer(ServerPlatform platform, LinkTimin
 {
     auto server = std::make_unique<Server>(std::move(platform));
     server->setLinkTimings(timings);
-    server->extrasSource().send = server->sourceSend();
-    server->extrasSource().active = server->sourceActive();
-    server->extrasSource().nasInfo = server->sourceNasInfo();
-    server->nowPlaying().send = server->sourceSend();
-    server->nowPlaying().active = server->sourceActive();
+    server->installSourceCallbacks();
     return server;
 }
 

@@ -41,8 +41,9 @@ TEST(PairingCode, CodeThatIsNotEightCharactersChangesNothing)
 TEST(PairingCode, TabletSeenBeforeACodeIsConnectedOnceOneIsEnteredAndTheSameCodeRebuildsTheLink)
 {
     FakeServerPlatform fakes;
-    fakes.preferences->setValue(pairingPreference, QStringLiteral("OLDCODE2"));
     auto server = makeLinkServer(fakes.platform());
+    // Left by an older helper after this one read its preferences at start-up.
+    fakes.preferences->setValue(pairingPreference, QStringLiteral("OLDCODE2"));
     PskTablet tablet(opensslKeyHex("ABCDEFGH", build::pairingSalt));
     ASSERT_TRUE(tablet.listening());
     fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(tablet));
