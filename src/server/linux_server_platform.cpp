@@ -8,6 +8,7 @@
 #include "platform/linux/gsettings_desktop_picture.h"
 #include "platform/linux/ical_calendar_store.h"
 #include "platform/linux/avahi/avahi_service_discovery.h"
+#include "platform/linux/gio_file_opener.h"
 #include "platform/linux/gio_mount_watcher.h"
 #include "platform/linux/desktop_entry_launcher.h"
 #include "platform/linux/ini_preferences.h"
@@ -37,6 +38,7 @@ ServerPlatform linuxServerPlatform()
     p.versionFile = Update::versionFile(Update::supportPage());
     p.discovery = std::make_shared<AvahiServiceDiscovery>();
     p.files = linuxFileServices();
+    p.fileOpener = std::make_shared<GioFileOpener>();
     p.mounts = std::make_shared<GioMountWatcher>();
     p.applications = std::make_shared<DesktopEntryLauncher>();
     p.bookmarks = std::make_shared<BrowserBookmarks>(BookmarkLocations::standard(), p.preferences, p.applications);

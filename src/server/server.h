@@ -122,8 +122,8 @@ public:
     void insertTransfer(const QString &id, Transfer t);
     void removeTransfer(const QString &id);
 
+    // The keys the tablets last asked for; replaced by setWanted (dispatch/wanted.cpp).
     const QSet<QString> &wanted() const { return m_wanted; }
-    void setWanted(QSet<QString> v) { assign(m_wanted, std::move(v), &Server::wantedChanged); }
 
     // The link of each discovered tablet. The server owns the links; a replaced or removed
     // link is cancelled by whoever removes it.
@@ -298,6 +298,38 @@ public:
     // Serves one message read on a link: only from the endpoint's current link, which it
     // notes as alive; clears the version notice.
     void handle(const Endpoint &endpoint, Wire *link, const Message &message);
+
+    // The cases of a served message. Replies go to `link`, the very link that asked, from
+    // the main thread; background work runs on the user-initiated pool and hands its result
+    // back before anything is stored or sent. A reply to a link that is gone by then is
+    // dropped.
+    // A tablet's `want`: replaces the one wanted set of the helper and tells the sources.
+    void setWanted(QSet<QString> keys);
+    // Answers `result`: refused unless listed in apps, else once the workspace opened it.
+    void openApp(const QString &bundleID, Wire &link);
+    // Carries a control command out and pushes the control snapshot now and 1.5 s later,
+    // each time it changed.
+    void control(const ControlCommand &command);
+    // Re-reads the control snapshot; stores and broadcasts it when it changed.
+    void rereadControls();
+    // Opens, or shows in the file manager, a path the path rule admits; no reply.
+    void openPath(const QString &path);
+    void revealPath(const QString &path);
+    // Always answers `folder` (empty when refused or unreadable).
+    void listFolder(const QString &path, Wire &link);
+    // One `thumbnail` per admitted path that renders, of the first 60, in completion order.
+    void thumbnails(const QList<QString> &paths, Wire &link);
+    // Answers one `previewData`; a file of more than 1,000,000 bytes becomes a transfer.
+    void preview(const QString &path, Wire &link);
+    // Answers `rangeData` when the range could be read.
+    void readRange(const QString &path, qint64 offset, qint64 length, Wire &link);
+    // Answers one `chunk` of a registered transfer; the chunk that reaches the end ends it.
+    void fetchChunk(const QString &id, qint64 offset, qint64 length, Wire &link);
+    // The preview's reply, main thread: registers the file as a transfer when it is too
+    // large to travel inline, then sends `previewData` to the link while it exists.
+    void sendPreview(PreviewData record, Wire *link);
+    // The transfers registered less than 180 s before `now`.
+    static QHash<QString, Transfer> pruneTransfers(const QHash<QString, Transfer> &transfers, Date now);
 
 signals:
     void clientsChanged();

@@ -15,6 +15,7 @@ namespace kest {
 
 class CalendarStore;
 class DesktopPicture;
+class FileOpener;
 class MountWatcher;
 class Notifier;
 class ApplicationLauncher;
@@ -45,6 +46,8 @@ struct ServerPlatform {
     std::function<Date()> clock = &Date::now;
     // File serving: volumes, user folders, tags, icons, types, decoding and thumbnails.
     FileServices files;
+    // Opens files and folders, or shows them in the file manager.
+    std::shared_ptr<FileOpener> fileOpener;
     // Mounts and unmounts; lives on the main thread.
     std::shared_ptr<MountWatcher> mounts;
     std::shared_ptr<ApplicationLauncher> applications;

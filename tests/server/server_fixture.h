@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakes/fake_calendar_store.h"
+#include "fakes/fake_file_opener.h"
 #include "fakes/fake_desktop_picture.h"
 #include "fakes/fake_notifier.h"
 #include "fakes/fake_application_launcher.h"
@@ -30,6 +31,7 @@ struct FakeServerPlatform {
     QUrl versionFile; // the update check is off unless a test points it somewhere
     std::shared_ptr<FakeApplicationLauncher> applications = std::make_shared<FakeApplicationLauncher>();
     std::shared_ptr<FakeBookmarkReader> bookmarks = std::make_shared<FakeBookmarkReader>();
+    std::shared_ptr<FakeFileOpener> fileOpener = std::make_shared<FakeFileOpener>();
     std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
     std::shared_ptr<FakeControlBackends> controls = std::make_shared<FakeControlBackends>();
     std::shared_ptr<FakeRunningCopies> copies = std::make_shared<FakeRunningCopies>();
@@ -39,6 +41,7 @@ struct FakeServerPlatform {
         ServerPlatform p{preferences, secrets, log, workspace, calendar, desktopPicture, notifier, versionFile, discovery};
         p.applications = applications;
         p.bookmarks = bookmarks;
+        p.fileOpener = fileOpener;
         p.openSettingsPane = [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); };
         p.controls = controls->backends;
         p.copies = copies;

@@ -1,0 +1,105 @@
+#include "dispatch_rig.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kest;
+using namespace kest::test;
+
+namespace {
+
+QImage square()
+{
+    QImage image(400, 400, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+// One request starts at most 60 renders, of the admitted paths only, each at 160 x 160
+// pixels; a path listed twice is answered twice, one that renders nothing not at all.
+TEST(FileRequests, ThumbnailsRenderTheAdmittedPathsOfTheFirstSixty)
+{
+    DispatchRig rig;
+    QList<QString> paths;
+    for (int i = 0; i < 100; ++i) {
+        paths.append(QStringLiteral("/pictures/p%1.png").arg(i));
+        rig.files.thumbnails->images.insert(paths.last(), square());
+    }
+    paths[3] = QStringLiteral("/pictures/../../etc/p3.png"); // refused by the path rule
+    paths[4] = QStringLiteral("/pictures/none.png");          // nothing renders
+    paths[5] = paths[6];                                        // asked twice
+
+    rig.serve(msg::Thumbnails{paths});
+    rig.settle();
+
+    EXPECT_EQ(rig.files.thumbnails->requests.size(), 59);
+    for (const auto &[path, size] : std::as_const(rig.files.thumbnails->requests))
+        EXPECT_EQ(size, QSize(160, 160)) << qPrintable(path);
+    const QList<msg::Thumbnail> answers = rig.repliesOf<msg::Thumbnail>();
+    ASSERT_EQ(answers.size(), 58);
+    QStringList answered;
+    for (const msg::Thumbnail &t : answers) {
+        answered.append(t.path);
+        EXPECT_LE(QImage::fromData(t.png, "PNG").width(), 160);
+    }
+    EXPECT_EQ(answered.count(paths[6]), 2);
+    for (int i = 60; i < 100; ++i)
+        EXPECT_FALSE(answered.contains(paths[i]));
+    EXPECT_FALSE(answered.contains(paths[3]));
+
+    rig.serve(msg::Thumbnails{});
+    rig.settle();
+    EXPECT_EQ(rig.files.thumbnails->requests.size(), 59);
+}
+
+// Open and reveal act only on what the path rule admits, and never answer.
+TEST(FileRequests, OpenAndRevealOnlyAdmittedPaths)
+{
+    DispatchRig rig;
+    const QString admitted = QStringLiteral("/home/u/a #1%20.txt");
+    for (const QString &path : {admitted, QStringLiteral("/home/u/../../etc/shadow")}) {
+        rig.serve(msg::OpenPath{path});
+        rig.serve(msg::RevealPath{path});
+    }
+    rig.server->setDesktop({}); // before the sidebar exists nothing is served
+    rig.serve(msg::OpenPath{admitted});
+    rig.serve(msg::RevealPath{admitted});
+
+    EXPECT_EQ(rig.fakes.fileOpener->opened, QStringList{admitted});
+    EXPECT_EQ(rig.fakes.fileOpener->revealed, QStringList{admitted});
+    EXPECT_TRUE(rig.replies().isEmpty());
+}
+
+// A listing is always answered with the path as asked, empty when refused or unreadable;
+// a range only when it could be read.
+TEST(FileRequests, FolderAlwaysAnsweredRangeOnlyWhenRead)
+{
+    DispatchRig rig;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("song.mp3"), QByteArray(5000, 'x'));
+    writeFile(dir.filePath("notes.txt"), "text");
+    const QString refused = dir.path() + QStringLiteral("/../") + QFileInfo(dir.path()).fileName();
+
+    rig.serve(msg::ListFolder{dir.path()});
+    rig.serve(msg::ListFolder{refused});
+    rig.serve(msg::ListFolder{dir.filePath("missing")});
+    rig.serve(msg::ReadRange{dir.filePath("song.mp3"), 4990, 100});
+    rig.serve(msg::ReadRange{dir.filePath("notes.txt"), 0, 10});
+    rig.serve(msg::ReadRange{refused + QStringLiteral("/song.mp3"), 0, 10});
+    rig.settle();
+
+    QMap<QString, int> listed;
+    for (const msg::Folder &f : rig.repliesOf<msg::Folder>())
+        listed.insert(f.path, int(f.items.size()));
+    EXPECT_EQ(listed, (QMap<QString, int>{{dir.path(), 2}, {refused, 0}, {dir.filePath("missing"), 0}}));
+
+    const QList<msg::RangeData> ranges = rig.repliesOf<msg::RangeData>();
+    ASSERT_EQ(ranges.size(), 1);
+    EXPECT_EQ(ranges[0].path, dir.filePath("song.mp3"));
+    EXPECT_EQ(ranges[0].offset, 4990);
+    EXPECT_EQ(ranges[0].data, QByteArray(10, 'x'));
+}
+
+} // namespace

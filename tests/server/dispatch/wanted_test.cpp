@@ -1,0 +1,49 @@
+#include "dispatch_rig.h"
+
+#include "sources/placeholders/extras_source.h"
+#include "sources/placeholders/nas_source.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kest;
+using namespace kest::test;
+
+namespace {
+
+// Each `want` replaces the one set; the NAS monitor starts when "nas" is newly wanted and
+// follows the set with its utilisation poll on every `want`. (The stand-in NAS monitor
+// forgets its record when started, which shows each start.)
+TEST(Wanted, NasStartsOnlyWhenNewlyWantedAndMonitoringFollowsEveryWant)
+{
+    DispatchRig rig;
+    QSignalSpy changes(rig.server.get(), &Server::wantedChanged);
+    struct Step {
+        QList<QString> keys;
+        bool starts;
+        bool monitoring;
+    };
+    const Step steps[] = {
+        {{"net"}, false, false},
+        {{"nas", "net", "nas"}, true, true},
+        {{"net", "nas"}, false, true},
+        {{}, false, false},
+        {{"nas"}, true, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << QStringList(step.keys).join(',').toStdString());
+        rig.server->nas().info = NASInfo{};
+        rig.server->nas().setMonitoring(!step.monitoring);
+        const QSet<QString> keys(step.keys.cbegin(), step.keys.cend());
+        rig.serve(msg::Want{step.keys});
+        EXPECT_EQ(rig.server->wanted(), keys);
+        EXPECT_EQ(rig.server->extrasSource().wanted, keys);
+        EXPECT_EQ(!rig.server->nas().info.has_value(), step.starts);
+        EXPECT_EQ(rig.server->nas().monitoring(), step.monitoring);
+    }
+    EXPECT_EQ(changes.size(), 4) << "the repeated set is stored silently";
+    EXPECT_TRUE(rig.replies().isEmpty());
+}
+
+} // namespace
