@@ -2,21 +2,22 @@
 
 #include "server/dispatch/dispatch_limits.h"
 #include "server/weak_owner.h"
-#include "sources/placeholders/controls.h"
+#include "sources/controls/controls.h"
 
 namespace kest {
 
 void Server::control(const ControlCommand &command)
 {
-    (void)command;
+    performControl(controlBackends(), command);
     rereadControls();
-    // Every command has its own follow-up, for effects that show only later (a join).
+    // Every command has its own follow-up, for effects that show only later (a network
+    // join); follow-ups are never merged or cancelled and only ever broadcast.
     weakOwnerCall(dispatch::controlFollowUp, this, &Server::rereadControls);
 }
 
 void Server::rereadControls()
 {
-    ControlState state = readControlState();
+    ControlState state = readControlState(controlBackends());
     if (!sameValue(state, controls())) {
         setControls(state);
         broadcast(msg::Controls{std::move(state)});
