@@ -10,7 +10,7 @@ namespace {
 
 // A command's effect reaches the tablets once: at once when the snapshot shows it at
 // once, at the follow-up 1.5 s later when it shows late, never when it shows nothing.
-TEST(ControlCommands, SnapshotIsBroadcastWhenItChangedNowOrAtTheFollowUp)
+TEST(ControlDispatch, SnapshotIsBroadcastWhenItChangedNowOrAtTheFollowUp)
 {
     struct Case {
         const char *name;
@@ -48,7 +48,7 @@ TEST(ControlCommands, SnapshotIsBroadcastWhenItChangedNowOrAtTheFollowUp)
 }
 
 // Each command keeps its own follow-up, comparing with what is stored when it runs.
-TEST(ControlCommands, EveryCommandHasItsOwnFollowUp)
+TEST(ControlDispatch, EveryCommandHasItsOwnFollowUp)
 {
     DispatchRig rig;
     rig.server->rereadControls();
@@ -60,7 +60,7 @@ TEST(ControlCommands, EveryCommandHasItsOwnFollowUp)
     ASSERT_TRUE(waitUntil([&] { return rig.repliesOf<msg::Controls>().size() > before; }, 3s));
     rig.fakes.controls->appearance->dark = false; // the second follow-up sees this
     ASSERT_TRUE(waitUntil([&] { return rig.repliesOf<msg::Controls>().size() == before + 2; }, 3s));
-    EXPECT_FALSE(rig.server->controls().darkMode);
+    EXPECT_EQ(rig.server->controls().darkMode, std::optional<bool>(false));
 }
 
 } // namespace
