@@ -184,12 +184,20 @@ struct LinkedServer {
         tablet.reset();
     }
 
-    // Sends the requests and waits for one reply line each.
-    bool exchange(const QByteArray &requests, qint64 count)
+    // Sends the request lines, keeping `window` of them unanswered at most (a tablet pulls
+    // a file a few chunks ahead), and waits for one reply line each.
+    bool exchange(const QList<QByteArray> &requests, qint64 window)
     {
-        const qint64 target = tablet.lines + count;
-        tablet.send(requests);
-        return spinUntil([&] { return tablet.lines >= target; });
+        const qint64 first = tablet.lines;
+        qint64 sent = 0;
+        while (tablet.lines - first < requests.size()) {
+            while (sent < requests.size() && sent - (tablet.lines - first) < window)
+                tablet.send(requests.at(sent++));
+            const qint64 answered = tablet.lines;
+            if (!spinUntil([&] { return tablet.lines > answered; }))
+                return false;
+        }
+        return true;
     }
 
     PskServer tablet;
@@ -215,7 +223,7 @@ void BM_FetchChunkOverLink(benchmark::State &state)
         record.file = file;
         linked.server->sendPreview(record, nullptr);
         const QString id = linked.server->transfers().cbegin().key();
-        QByteArray requests;
+        QList<QByteArray> requests;
         for (qint64 i = 0; i < chunks; ++i)
             requests += QStringLiteral(R"({"v":1,"msg":{"fetchChunk":{"id":"%1","offset":%2,"length":%3}}})"
                                        "\n")
@@ -225,7 +233,7 @@ void BM_FetchChunkOverLink(benchmark::State &state)
                             .toLatin1();
         state.ResumeTiming();
         watch.start();
-        const bool arrived = linked.exchange(requests, chunks);
+        const bool arrived = linked.exchange(requests, state.range(0));
         watch.stop();
         if (!arrived) {
             state.SkipWithError("the chunks did not arrive");
@@ -247,7 +255,7 @@ void BM_ReadRangeOverLink(benchmark::State &state)
     }
     f.close();
     const qint64 ranges = payloadBytes / mebibyte;
-    QByteArray requests;
+    QList<QByteArray> requests;
     for (qint64 i = 0; i < ranges; ++i)
         requests += QStringLiteral(R"({"v":1,"msg":{"readRange":{"path":"%1","offset":%2,"length":%3}}})"
                                    "\n")
@@ -258,7 +266,7 @@ void BM_ReadRangeOverLink(benchmark::State &state)
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
-        const bool arrived = linked.exchange(requests, ranges);
+        const bool arrived = linked.exchange(requests, state.range(0));
         watch.stop();
         if (!arrived) {
             state.SkipWithError("the ranges did not arrive");
@@ -271,8 +279,9 @@ void BM_ReadRangeOverLink(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RawTlsLink)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FetchChunkOverLink)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ReadRangeOverLink)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// The argument: requests in flight (4: a few chunks ahead; 32: the whole file at once).
+BENCHMARK(BM_FetchChunkOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadRangeOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
