@@ -9,8 +9,6 @@
 #include "server/files/linux_file_services.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
-#include "sources/placeholders/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,10 +168,7 @@ struct LinkedServer {
         server->setDesktop({root});
         server->setPairingKey(QByteArray::fromHex(keyHex));
         // As start-up leaves them, so the pushes of a ready link go out.
-        server->extrasSource().send = server->sourceSend();
-        server->extrasSource().active = server->sourceActive();
-        server->nowPlaying().send = server->sourceSend();
-        server->nowPlaying().active = server->sourceActive();
+        server->installSourceCallbacks();
         fakes.discovery->advertise(endpoint, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port});
         server->connect(endpoint);
         // The snapshot of a ready link ends with musicApp; then the rescan it started.
