@@ -2,12 +2,14 @@
 #include "build_settings.h"
 #include "support/loopback_avahi.h"
 #include "support/psk_tablet.h"
+#include "support/test_daemons.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 // The built helper, started with nothing but a pairing code an older helper left in its
-// preferences, finds a tablet stand-in advertised on the loopback interface and serves it.
+// preferences, finds a tablet stand-in advertised on the loopback interface and serves it;
+// its quick controls act on a real sound server.
 
 namespace kest {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;
 
-TEST(AvahiHelper, FindsTheTabletLinksAndPushesStatusEveryTwoSeconds)
+TEST(AvahiHelper, FindsTheTabletLinksPushesStatusAndSetsTheVolume)
 {
     LoopbackAvahi avahi;
     ASSERT_TRUE(avahi.running()) << avahi.problem().toStdString();
@@ -25,8 +27,12 @@ TEST(AvahiHelper, FindsTheTabletLinksAndPushesStatusEveryTwoSeconds)
     Advertisement ad(QStringLiteral("kest-helper-%1").arg(::getpid()), QStringLiteral("_morvanel._tcp"), tablet.port());
     ASSERT_TRUE(ad.established());
 
+    PulseDaemon sound;
+    ASSERT_TRUE(sound.start());
+
     Helpers helpers(/*systemBus=*/true);
     helpers.writePreferences("[General]\npairingCode=" + code + "\n");
+    helpers.setEnvironment(QStringLiteral("PULSE_SERVER"), sound.server());
     helpers.start();
 
     // The ready snapshot and the pushes after it end with the music-app state.
@@ -37,6 +43,13 @@ TEST(AvahiHelper, FindsTheTabletLinksAndPushesStatusEveryTwoSeconds)
 
     tablet.send(R"({"v":1,"msg":{"ping":{}}})");
     EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("pong")) == 1; }, 10s));
+
+    // A volume command is carried out, read back at once and pushed.
+    const int controls = tablet.count(QStringLiteral("controls"));
+    tablet.send(R"({"v":1,"msg":{"control":{"_0":{"volume":{"_0":0.3}}}}})");
+    EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("controls")) > controls; }, 10s));
+    EXPECT_TRUE(sound.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("kst")}).contains(QStringLiteral(" 30%")))
+        << sound.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("kst")}).toStdString();
     EXPECT_EQ(tablet.handshakes().size(), 1);
 }
 

@@ -48,6 +48,9 @@ public:
         }
     }
 
+    // Sets a variable of the helpers' environment for the copies started after it.
+    void setEnvironment(const QString &name, const QString &value) { env_.insert(name, value); }
+
     QProcess &start()
     {
         auto *p = new QProcess;

@@ -1,7 +1,7 @@
 #include "platform/linux/bluez_bluetooth.h"
 #include "sources/controls/bluetooth_devices.h"
 
-#include "peers/test_daemons.h"
+#include "support/test_daemons.h"
 #include "support/wait.h"
 
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
 #include "platform/linux/gsettings_appearance.h"
 
-#include "peers/test_daemons.h"
+#include "support/test_daemons.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/linux/network_manager_wifi.h"
 #include "sources/controls/wifi_networks.h"
 
-#include "peers/test_daemons.h"
+#include "support/test_daemons.h"
 #include "support/wait.h"
 
 #include <QDBusObjectPath>

@@ -1,7 +1,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "sources/controls/audio_controls.h"
 
-#include "peers/test_daemons.h"
+#include "support/test_daemons.h"
 
 #include <QRegularExpression>
 

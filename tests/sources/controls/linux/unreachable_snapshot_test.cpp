@@ -8,7 +8,7 @@
 #include "sources/controls/controls.h"
 #include "sources/controls/linux_control_backends.h"
 
-#include "peers/test_daemons.h"
+#include "support/test_daemons.h"
 
 #include <QTemporaryDir>
 

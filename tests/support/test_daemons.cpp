@@ -1,4 +1,4 @@
-#include "test_daemons.h"
+#include "support/test_daemons.h"
 
 #include "support/wait.h"
 
