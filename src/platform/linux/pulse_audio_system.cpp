@@ -12,7 +12,9 @@ namespace kest {
 
 using Clock = std::chrono::steady_clock;
 
-// After a time-out the server is not asked again for this long.
+// After a time-out or a refused connection the server is not asked again for this long:
+// where no sound server runs, the status tick every 2 s should not pay each time to find
+// that out again (a snapshot asks several times).
 static constexpr auto kQuietAfterTimeout = std::chrono::seconds(10);
 
 struct PulseAudioSystem::Sink {
@@ -140,15 +142,14 @@ bool PulseAudioSystem::connect()
         return false;
     }
     const QByteArray server = m_server.toUtf8();
-    if (pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN,
-                           nullptr)
-        < 0) {
+    const bool ready = pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(),
+                                          PA_CONTEXT_NOAUTOSPAWN, nullptr)
+                           >= 0
+                       && runUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
+    if (!ready) {
         disconnect();
-        return false;
+        m_quietUntil = Clock::now() + kQuietAfterTimeout;
     }
-    const bool ready = runUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
-    if (!ready)
-        disconnect();
     return ready;
 }
 
