@@ -2,6 +2,7 @@
 #include <gio/gunixmounts.h>
 
 #include "platform/linux/gio_mounted_volumes.h"
+#include "platform/linux/udev_labels.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,37 +18,6 @@ namespace {
 QString fromGlib(const char *s)
 {
     return s ? QString::fromUtf8(s) : QString();
-}
-
-// The file-system label of a block device, from udev's by-label links.
-std::optional<QString> labelOf(const QString &devicePath)
-{
-    const QString device = QFileInfo(devicePath).canonicalFilePath();
-    if (device.isEmpty())
-        return std::nullopt;
-    QDir labels(QStringLiteral("/dev/disk/by-label"));
-    const QFileInfoList links = labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo &link : links) {
-        if (link.canonicalFilePath() == device) {
-            // udev escapes unsafe bytes as \xNN.
-            QByteArray raw = QFile::encodeName(link.fileName());
-            QByteArray label;
-            for (int i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
-                    bool ok = false;
-                    const int byte = raw.mid(i + 2, 2).toInt(&ok, 16);
-                    if (ok) {
-                        label.append(char(byte));
-                        i += 3;
-                        continue;
-                    }
-                }
-                label.append(raw[i]);
-            }
-            return QString::fromUtf8(label);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -112,7 +82,7 @@ std::optional<QList<MountedVolume>> GioMountedVolumes::mountedVolumes()
         if (*v.isLocal && device.startsWith(QLatin1Char('/'))
             && ::stat(QFile::encodeName(device).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
             v.isInternal = m_blockDevices.isInternal(st.st_rdev);
-            v.name = labelOf(device);
+            v.name = labelFromByLabelLinks(QStringLiteral("/dev"), device);
         }
         volumes.append(v);
     }

@@ -1,5 +1,7 @@
 #include "sources/status/block_device.h"
 
+#include "platform/linux/udev_labels.h"
+
 #include "sources/status/small_file.h"
 
 #include <QDir>
@@ -94,14 +96,7 @@ std::optional<QString> udevLabel(const SystemRoots &roots, const SysDevice &d)
 
 std::optional<QString> byLabelLink(const SystemRoots &roots, const QString &node)
 {
-    const QString target = QFileInfo(node).canonicalFilePath();
-    if (target.isEmpty())
-        return std::nullopt;
-    const QDir folder(roots.dev + QStringLiteral("/disk/by-label"));
-    for (const QFileInfo &link : folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        if (link.canonicalFilePath() == target)
-            return decodeUdevText(link.fileName());
-    return std::nullopt;
+    return labelFromByLabelLinks(roots.dev, node);
 }
 
 // Reads the label from the file system's superblock; needs read access to the device,
@@ -127,25 +122,6 @@ std::optional<QString> superblockLabel(const QString &node)
 }
 
 } // namespace
-
-QString decodeUdevText(const QString &text)
-{
-    QByteArray out;
-    const QByteArray in = text.toUtf8();
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in.at(i) == '\\' && i + 3 < in.size() && in.at(i + 1) == 'x') {
-            bool ok = false;
-            const int v = in.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                out.append(char(v));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(in.at(i));
-    }
-    return QString::fromUtf8(out);
-}
 
 BlockDeviceFacts blockDeviceFacts(const SystemRoots &roots, const MountEntry &mount)
 {

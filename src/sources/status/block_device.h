@@ -18,7 +18,4 @@ struct BlockDeviceFacts {
 // behind a mount.
 BlockDeviceFacts blockDeviceFacts(const SystemRoots &roots, const MountEntry &mount);
 
-// Undoes udev's \xNN escapes in encoded labels and link names.
-QString decodeUdevText(const QString &text);
-
 } // namespace kest

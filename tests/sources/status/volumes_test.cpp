@@ -1,3 +1,4 @@
+#include "platform/linux/udev_labels.h"
 #include "sources/status/block_device.h"
 #include "sources/status/mount_table.h"
 #include "sources/status/sampler.h"
