@@ -1,0 +1,40 @@
+#include "sources/extras/jpeg_thumbnail.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kest {
+
+std::optional<QByteArray> jpegThumbnail(const QImage &image, double maxEdge)
+{
+    if (image.isNull() || !std::isfinite(maxEdge) || maxEdge <= 0)
+        return std::nullopt;
+    const double longer = std::max(image.width(), image.height());
+    const double scale = std::min(maxEdge / longer, 1.0);
+    const int width = static_cast<int>(image.width() * scale);
+    const int height = static_cast<int>(image.height() * scale);
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+
+    QImage canvas(width, height, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return std::nullopt;
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), image);
+    }
+
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.save(&buffer, "JPEG", 80) || jpeg.isEmpty())
+        return std::nullopt;
+    return jpeg;
+}
+
+} // namespace kest
