@@ -11,7 +11,6 @@
 #include "sources/controls/controls.h"
 #include "sources/controls/wifi_networks.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,12 +51,3 @@ void BM_WifiNetworkList(benchmark::State &state)
 BENCHMARK(BM_WifiNetworkList)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

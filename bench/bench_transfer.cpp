@@ -16,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -277,13 +276,3 @@ BENCHMARK(BM_RawTlsLink)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 // The argument: requests in flight (4: a few chunks ahead; 32: the whole file at once).
 BENCHMARK(BM_FetchChunkOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ReadRangeOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

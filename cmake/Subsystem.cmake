@@ -1,5 +1,26 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
 
+# Unity builds: a target's files compile in batches of eight, one translation unit each,
+# so the Qt, standard and GoogleTest headers and the templates they instantiate are
+# compiled once per batch instead of once per file (a test folder builds several times
+# faster). The targets in KEST_FILE_BY_FILE compile file by file instead, so that a
+# one-file edit recompiles that file only: by default the server library, the one edited
+# most; CI, which always builds from scratch, empties the list. KEST_UNITY=OFF compiles
+# every target file by file (to check that each file includes what it uses).
+option(KEST_UNITY "Compile targets in unity batches" ON)
+set(KEST_FILE_BY_FILE kest_server CACHE STRING "Targets compiled file by file in a unity build")
+
+function(kest_unity target)
+  if(KEST_UNITY AND NOT target IN_LIST KEST_FILE_BY_FILE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A file's anonymous namespace is not a header's in a batch: GCC's warning about
+    # types that use one says nothing there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # kest_subsystem(<target> DIR <folder> [LIBS <link items...>])
 # One static library per subsystem, made of every .cpp below its folder, so that
 # adding a file needs no edit here. A folder without sources gives an interface
@@ -15,6 +36,7 @@ function(kest_subsystem target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     kest_precompile(${target})
     kest_skip_pch_for_glib("${sources}")
+    kest_unity(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
@@ -34,12 +56,18 @@ function(kest_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+  if(NOT TARGET kest_test_main)
+    # The main of every test executable, compiled once.
+    add_library(kest_test_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    target_link_libraries(kest_test_main PRIVATE Qt6::Gui GTest::gtest)
+  endif()
+  add_executable(${name} ${sources} $<TARGET_OBJECTS:kest_test_main>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Gui Qt6::Test GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE KEST_TEST_DATA="${ARG_DIR}/data")
   kest_precompile(${name})
   kest_skip_pch_for_glib("${sources}")
+  kest_unity(${name})
   set(props TIMEOUT 120)
   if(ARG_LOCKS)
     list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # build speed: a fast linker and a compiler cache (the build uses both when present)
+  mold ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins libqt6svg6
   libgl1-mesa-dev

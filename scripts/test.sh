@@ -15,6 +15,9 @@ if [ "${KEST_SANITIZE:-0}" = 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp
 fi
+# The targets compiled file by file (cmake/Subsystem.cmake); CI, building from scratch,
+# sets none.
+flags+=("-DKEST_FILE_BY_FILE=${KEST_FILE_BY_FILE-kest_server}")
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$jobs"

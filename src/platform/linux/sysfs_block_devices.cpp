@@ -31,7 +31,12 @@ std::optional<bool> SysfsBlockDevices::isInternal(dev_t device) const
     const QString dir = QFileInfo(link).canonicalFilePath();
     if (dir.isEmpty())
         return std::nullopt;
-    return isInternalAt(dir, 0);
+    return isInternalFolder(dir);
+}
+
+std::optional<bool> SysfsBlockDevices::isInternalFolder(const QString &deviceDir) const
+{
+    return isInternalAt(deviceDir, 0);
 }
 
 std::optional<bool> SysfsBlockDevices::isInternalAt(const QString &blockDir, int depth) const

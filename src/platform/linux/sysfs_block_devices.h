@@ -17,6 +17,9 @@ public:
     // partitions to their disk and device-mapper devices to the first device below them.
     // None when sysfs does not know the device.
     std::optional<bool> isInternal(dev_t device) const;
+    // The same for the device whose canonical sysfs folder is `deviceDir` (a partition or a
+    // whole disk, as /sys/class/block/<name> resolves).
+    std::optional<bool> isInternalFolder(const QString &deviceDir) const;
 
 private:
     std::optional<bool> isInternalAt(const QString &blockDir, int depth) const;

@@ -1,5 +1,6 @@
 #include "sources/status/block_device.h"
 
+#include "platform/linux/sysfs_block_devices.h"
 #include "platform/linux/udev_labels.h"
 
 #include "sources/status/small_file.h"
@@ -70,15 +71,6 @@ std::optional<SysDevice> sysDevice(const SystemRoots &roots, const MountEntry &m
     return d;
 }
 
-bool isInternal(const SysDevice &d)
-{
-    const QString disk = QFileInfo::exists(d.path + QStringLiteral("/partition")) ? QFileInfo(d.path).path() : d.path;
-    const bool removable = readInteger(disk + QStringLiteral("/removable")).value_or(0) != 0;
-    const bool usb = d.path.contains(QStringLiteral("/usb"));
-    const bool loop = QFileInfo(disk).fileName().startsWith(u"loop");
-    return !removable && !usb && !loop;
-}
-
 std::optional<QString> udevLabel(const SystemRoots &roots, const SysDevice &d)
 {
     const auto data = readSmallFile(roots.run + QStringLiteral("/udev/data/b") + d.device, 256 * 1024);
@@ -129,7 +121,7 @@ BlockDeviceFacts blockDeviceFacts(const SystemRoots &roots, const MountEntry &mo
     const auto d = sysDevice(roots, mount);
     if (!d)
         return facts;
-    facts.internal = isInternal(*d);
+    facts.internal = SysfsBlockDevices(roots.sys).isInternalFolder(d->path);
     const QString node = roots.dev + u'/' + d->devName;
     facts.label = udevLabel(roots, *d);
     if (!facts.label)

@@ -8,8 +8,9 @@
 namespace kest {
 
 struct BlockDeviceFacts {
-    // Built into the computer: not removable, not behind USB, not a loop device (a disk
-    // image counts as external). Absent when sysfs knows no device for the mount.
+    // Built into the computer, decided as the file sidebar decides it (SysfsBlockDevices):
+    // not removable, not behind USB, not a loop device (a disk image counts as external),
+    // a mapped device by what lies below it. Absent when sysfs knows no device for the mount.
     std::optional<bool> internal;
     std::optional<QString> label;
 };
