@@ -3,6 +3,7 @@
 #include "sources/media/player_readers.h"
 #include "sources/media/player_scripts.h"
 #include "sources/media/script_literal.h"
+#include "sources/media/unavailable_script_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,15 @@ TEST(PlayerScripts, NoVideoPagesWithoutAWatchFragment)
     EXPECT_EQ(readYouTube(runner, VideoPageSettings{}), std::nullopt);
     EXPECT_EQ(runInVideoTab(runner, VideoPageSettings{}, QStringLiteral("1")), QString());
     EXPECT_TRUE(runner.scripts().isEmpty());
+}
+
+TEST(PlayerScripts, NothingToReadOnLinux)
+{
+    UnavailableScriptRunner runner;
+    EXPECT_EQ(readMusic(runner), std::nullopt);
+    EXPECT_EQ(readPlayer(runner, QStringLiteral("Spotify"), true), std::nullopt);
+    EXPECT_EQ(readYouTube(runner, videoPages), std::nullopt);
+    EXPECT_EQ(runInVideoTab(runner, videoPages, playerScripts::videoElementState()), QString());
 }
 
 } // namespace
