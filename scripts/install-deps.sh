@@ -29,6 +29,8 @@ packages=(
   imagemagick ffmpeg attr
   # real peers of the control tests: a sound server, D-Bus service mocks
   pulseaudio python3-dbusmock
+  # a real MPRIS media player and its independent controller for the media tests
+  mpv mpv-mpris playerctl
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
 )
