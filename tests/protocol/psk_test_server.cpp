@@ -3,27 +3,10 @@
 #include "support/wait.h"
 
 #include <QHostAddress>
-#include <QMap>
 #include <QRegularExpression>
 #include <QTcpServer>
 
 namespace kest::test {
-
-QByteArray opensslKeyHex(const QByteArray &code, const QByteArray &salt)
-{
-    static QMap<QByteArray, QByteArray> cache;
-    const QByteArray cacheKey = code + '\0' + salt;
-    if (cache.contains(cacheKey))
-        return cache.value(cacheKey);
-    QProcess kdf;
-    kdf.start("openssl", {"kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt", "pass:" + code,
-                          "-kdfopt", "salt:" + salt, "-kdfopt", "iter:200000", "PBKDF2"});
-    if (!kdf.waitForFinished(60000) || kdf.exitCode() != 0)
-        return {};
-    const QByteArray hex = kdf.readAllStandardOutput().trimmed().replace(":", "");
-    cache.insert(cacheKey, hex);
-    return hex;
-}
 
 quint16 freeLoopbackPort()
 {

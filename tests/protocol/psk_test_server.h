@@ -1,15 +1,13 @@
 #pragma once
 
+#include "support/psk_tablet.h" // opensslKeyHex
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
 
 namespace kest::test {
-
-// PBKDF2-HMAC-SHA256 of a pairing code, 200,000 rounds, 32 bytes, as hex, made
-// by the openssl command line tool (not by our own code).
-QByteArray opensslKeyHex(const QByteArray &code, const QByteArray &salt);
 
 // A TLS-PSK tablet stand-in: `openssl s_server -nocert -psk` on 127.0.0.1 at a
 // port the system picks, taking one connection. What is written to it goes to the client;

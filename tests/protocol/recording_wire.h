@@ -17,6 +17,10 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *out)
 
 namespace kest::test {
 
+// The envelope lines of a ping and a pong, as both ends write them.
+inline constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
+inline constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
+
 // What a Wire handed to the main thread, in order: "state:ready",
 // "mismatch:2", "message:ping" (the case name).
 struct WireLog {

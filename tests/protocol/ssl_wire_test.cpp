@@ -16,14 +16,14 @@ namespace {
 
 using test::PskTestServer;
 using test::WireLog;
+using test::ping;
+using test::pong;
 using namespace std::chrono_literals;
 
 // Room for a TLS handshake under a sanitizer on a busy machine.
 constexpr auto patience = 30s;
 
 constexpr char salt[] = "kest-test-salt-0019";
-constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
-constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
 
 // The tablet's key comes from the openssl tool, the helper's from Pairing.
 QByteArray keyHexFor(const QByteArray &code)

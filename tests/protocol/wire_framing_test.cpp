@@ -13,9 +13,9 @@ namespace kest {
 namespace {
 
 using test::WireLog;
+using test::ping;
+using test::pong;
 
-constexpr char ping[] = R"({"v":1,"msg":{"ping":{}}})";
-constexpr char pong[] = R"({"v":1,"msg":{"pong":{}}})";
 constexpr char hello[] = R"({"v":1,"msg":{"hello":{"device":"Kestovar"}}})";
 
 class WireFramingTest : public ::testing::Test {

@@ -19,7 +19,7 @@ using namespace kest;
 
 namespace {
 
-InstalledApp installed(const QString &id, const QString &name)
+InstalledApp desktopApp(const QString &id, const QString &name)
 {
     InstalledApp app;
     app.bundleID = id;
@@ -41,19 +41,19 @@ QStringList namesOf(const QList<AppInfo> &apps)
 TEST(AppScan, ListsEachIdentifierOnceSortedByNameNeverItself)
 {
     FakeWorkspace workspace;
-    InstalledApp used = installed("org.a", "App 10");
+    InstalledApp used = desktopApp("org.a", "App 10");
     used.lastUsed = Date{7000};
     used.usedDates = {Date{5000}, Date{6000}};
     workspace.setInstalled({
-        installed("org.b", "Tool 2.5"),
+        desktopApp("org.b", "Tool 2.5"),
         used,
-        installed("org.a", "Shadowed copy"),  // a later entry with a known identifier loses
-        installed("own.helper", "Helper"),    // the helper never lists itself
-        installed("", "No identifier"),
-        installed("org.c", "App 2"),
-        installed("org.d", "app 3"),
-        installed("org.f", "Same"),
-        installed("org.e", "Same"),           // equal names keep the workspace's order
+        desktopApp("org.a", "Shadowed copy"),  // a later entry with a known identifier loses
+        desktopApp("own.helper", "Helper"),    // the helper never lists itself
+        desktopApp("", "No identifier"),
+        desktopApp("org.c", "App 2"),
+        desktopApp("org.d", "app 3"),
+        desktopApp("org.f", "Same"),
+        desktopApp("org.e", "Same"),           // equal names keep the workspace's order
     });
     const AppScanResult result = AppScan(workspace, "own.helper", QLocale(QLocale::English, QLocale::UnitedStates)).run({});
 
@@ -96,8 +96,8 @@ TEST(AppScan, IconsAreReusedByIdentifierAndDrawnOnlyForNewcomers)
     broken.close();
 
     FakeWorkspace workspace;
-    workspace.setInstalled({installed("org.old", "Old"), installed("org.red", "Red"), installed("org.blue", "Blue"),
-                            installed("org.broken", "Broken"), installed("org.none", "None")});
+    workspace.setInstalled({desktopApp("org.old", "Old"), desktopApp("org.red", "Red"), desktopApp("org.blue", "Blue"),
+                            desktopApp("org.broken", "Broken"), desktopApp("org.none", "None")});
     workspace.setIconFile("org.red", dir.filePath("red.png"));
     workspace.setIconFile("org.blue", dir.filePath("blue.svg"));
     workspace.setIconFile("org.broken", dir.filePath("broken.png"));
@@ -130,7 +130,7 @@ TEST(AppScan, IconsAreReusedByIdentifierAndDrawnOnlyForNewcomers)
 TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
 {
     FakeWorkspace workspace;
-    workspace.setInstalled({installed("org.a", "A")});
+    workspace.setInstalled({desktopApp("org.a", "A")});
     // The scan stays stuck on its "disk" until the main thread has served ten timer ticks.
     QSemaphore scanning, release;
     std::atomic<QThread *> scannedOn{nullptr};
@@ -169,7 +169,7 @@ TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
 TEST(AppScan, ResultForAReceiverThatIsGoneIsDropped)
 {
     FakeWorkspace workspace;
-    workspace.setInstalled({installed("org.a", "A")});
+    workspace.setInstalled({desktopApp("org.a", "A")});
     QThreadPool pool;
     bool delivered = false;
     {

@@ -1,4 +1,5 @@
 #include "server/apps/apps_feature.h"
+#include "server/apps/installed_app.h"
 
 #include "fakes/fake_workspace.h"
 #include "support/wait.h"
@@ -45,13 +46,7 @@ struct FakeState : AppsState {
     }
 };
 
-InstalledApp installed(const QString &id, const QString &name)
-{
-    InstalledApp app;
-    app.bundleID = id;
-    app.displayName = name;
-    return app;
-}
+using test::installed;
 
 struct Fixture {
     Fixture()

@@ -2,6 +2,7 @@
 #include "platform/preference_keys.h"
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
+#include "server/apps/installed_app.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "support/wait.h"
@@ -35,13 +36,7 @@ QStringList casesWritten(const FakeConnection &connection)
     return names;
 }
 
-InstalledApp installed(const QString &id, const QString &name)
-{
-    InstalledApp app;
-    app.bundleID = id;
-    app.displayName = name;
-    return app;
-}
+using test::installed;
 
 } // namespace
 

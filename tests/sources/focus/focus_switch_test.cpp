@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kData = QStringLiteral(KEST_TEST_DATA);
+const QString kFocusData = QStringLiteral(KEST_TEST_DATA);
 const QString kWorkOn = QStringLiteral("대시보드 집중 켜기 - 업무");
 
 // A switch over the dnd1 fixture whose background work runs inline, with a clock the test
@@ -26,7 +26,7 @@ struct SwitchFixture {
     int sleeps = 0;
     std::shared_ptr<FocusSwitch> focus;
 
-    explicit SwitchFixture(const QString &dnd = kData + QStringLiteral("/dnd1"))
+    explicit SwitchFixture(const QString &dnd = kFocusData + QStringLiteral("/dnd1"))
     {
         FocusSwitch::Environment env;
         env.databaseDir = dnd;
@@ -61,7 +61,7 @@ TEST(FocusSwitch, NothingForUnlistedTargetsOrNoActiveMode)
     f.focus->setFocus(QStringLiteral("com.apple.focus.unknown"));
     EXPECT_TRUE(f.tool->calls.isEmpty());
 
-    SwitchFixture noModes(kData + QStringLiteral("/dnd3")); // active named, but no mode list
+    SwitchFixture noModes(kFocusData + QStringLiteral("/dnd3")); // active named, but no mode list
     noModes.focus->setFocus(std::nullopt);
     EXPECT_TRUE(noModes.tool->calls.isEmpty());
 }

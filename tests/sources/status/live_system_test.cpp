@@ -21,7 +21,7 @@ using namespace kest;
 
 namespace {
 
-constexpr double GB = 1073741824.0;
+constexpr double GiB = 1073741824.0;
 
 double meminfoKiB(const char *key)
 {
@@ -68,10 +68,10 @@ TEST(LiveSystem, SamplesThisMachine)
     const MacStatus s = sampler.sample();
     const double uptime = procUptime();
 
-    EXPECT_NEAR(s.memoryTotalGB, meminfoKiB("MemTotal") * 1024 / GB, 1e-9);
+    EXPECT_NEAR(s.memoryTotalGB, meminfoKiB("MemTotal") * 1024 / GiB, 1e-9);
     // Loose bounds: other processes come and go, while a unit slip would be off by 1024 times.
-    EXPECT_NEAR(*s.memAppGB, meminfoKiB("AnonPages") * 1024 / GB, 1.0);
-    EXPECT_NEAR(*s.memFreeGB, meminfoKiB("MemFree") * 1024 / GB, 1.0);
+    EXPECT_NEAR(*s.memAppGB, meminfoKiB("AnonPages") * 1024 / GiB, 1.0);
+    EXPECT_NEAR(*s.memFreeGB, meminfoKiB("MemFree") * 1024 / GiB, 1.0);
     EXPECT_GT(s.memory, 0);
     EXPECT_LT(s.memory, 1);
     EXPECT_GT(s.cpu, 0);

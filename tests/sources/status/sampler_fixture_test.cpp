@@ -11,8 +11,6 @@ using namespace kest;
 
 namespace {
 
-constexpr double GB = 1073741824.0;
-
 SamplerSetup hostSetup(const QString &root)
 {
     SamplerSetup s;
@@ -21,7 +19,7 @@ SamplerSetup hostSetup(const QString &root)
     s.roots.etc = root + QStringLiteral("/etc");
     s.interfaces = std::make_shared<FakeInterfaceTable>();
     s.clock = [] { return Date{0}; };
-    s.physicalMemory = [] { return 16.0 * GB; };
+    s.physicalMemory = [] { return 16.0 * 1024 * 1024 * 1024; }; // 16 GiB
     return s;
 }
 
