@@ -237,3 +237,32 @@ TEST(NasLifecycleReal, NoticesReachTheServiceAndNoSecretReachesTheSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NasTeardown, DestroyingTheMonitorMidRequestEndsItsTasksQuietly)
+{
+    NasRig rig;
+    ASSERT_TRUE(rig.dsm.running());
+    rig.configure();
+    rig.dsm.setScenario({{"delay", QJsonObject{{"SYNO.Core.System.info", 1}}},
+                         {"shares", QJsonArray{QJsonObject{{"name", "a"}}, QJsonObject{{"name", "b"}}}},
+                         {"dirSize", QJsonObject{{"/a", QJsonObject{{"polls", -1}}}}}});
+    rig.timings.sizePollWait = std::chrono::milliseconds(200);
+    rig.make();
+    ASSERT_TRUE(waitUntil([&] { return rig.dsm.count(QStringLiteral("SYNO.Core.System&")) == 1; }));
+    rig.nas.reset(); // a refresh waits for the NAS
+    spin(std::chrono::milliseconds(1200));
+
+    rig.dsm.setScenario({{"shares", QJsonArray{QJsonObject{{"name", "a"}}, QJsonObject{{"name", "b"}}}},
+                         {"dirSize", QJsonObject{{"/a", QJsonObject{{"polls", -1}}}}}});
+    rig.make();
+    ASSERT_TRUE(rig.refreshed());
+    ASSERT_TRUE(waitUntil([&] { return rig.dsm.count(QStringLiteral("method=status")) >= 1; }));
+    rig.nas.reset(); // a measurement pauses between two polls
+    const int polls = rig.dsm.count(QStringLiteral("method=status"));
+    spin(std::chrono::milliseconds(600));
+    EXPECT_EQ(rig.dsm.count(QStringLiteral("method=status")), polls);
+}
+
+} // namespace
