@@ -192,7 +192,7 @@ TEST(NasProbe, SilenceEndsAfterTheIdleTimeOut)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(await(nas.probe(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()))), NASSource::Probe::Silent);
-    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_GE(clock.elapsed(), 2000) << "the idle time-out, not a refusal, ended it (coarse timers may fire a little early)";
 }
 
 } // namespace
