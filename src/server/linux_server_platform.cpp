@@ -1,4 +1,4 @@
-#include "server/keychain.h"
+#include "platform/keychain.h"
 #include "server/files/linux_file_services.h"
 #include "server/server_platform.h"
 

@@ -4,9 +4,9 @@
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 
+#include "nas/nas_source.h"
 #include "sources/bookmarks/bookmark_reader.h"
 #include "sources/placeholders/extras_source.h"
-#include "sources/placeholders/nas_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "sources/status/sampler.h"
 
@@ -22,7 +22,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_pairingKey(storedPairingKey(m_platform))
     , m_sampler(std::make_unique<Sampler>(m_platform.sampler))
     , m_extrasSource(new ExtrasSource(this))
-    , m_nas(new NASSource(this))
+    , m_nas(new NASSource(NASSetup{m_platform.preferences, m_platform.secrets, m_platform.log, m_platform.notifier}, this))
     , m_nowPlaying(new NowPlayingSource(this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
@@ -120,7 +120,7 @@ std::function<std::optional<NASInfo>()> Server::sourceNasInfo()
     return [self = QPointer<Server>(this)]() -> std::optional<NASInfo> {
         if (!self)
             return std::nullopt;
-        return self->nas().info;
+        return self->nas().info();
     };
 }
 

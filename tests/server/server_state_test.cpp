@@ -2,7 +2,9 @@
 #include "server/server_fixture.h"
 #include "server/weak_owner.h"
 #include "sources/placeholders/extras_source.h"
-#include "sources/placeholders/nas_source.h"
+#include "nas/nas_source.h"
+#include "platform/preference_keys.h"
+#include "support/wait.h"
 
 #include "support/wait.h"
 
@@ -109,6 +111,9 @@ TEST(ServerState, InitialControlsAreNoValidSnapshot)
 TEST(ServerState, SourceCallbacksHoldTheServerWeakly)
 {
     test::FakeServerPlatform fakes;
+    // A NAS address where nothing listens: the monitor's first refresh stores a failure record.
+    fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), QStringLiteral("127.0.0.1:1"));
+    fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
     auto *server = new Server(fakes.platform());
     ExtrasSource extras;
     EXPECT_FALSE(extras.active()); // the source's own default
@@ -118,11 +123,9 @@ TEST(ServerState, SourceCallbacksHoldTheServerWeakly)
     EXPECT_FALSE(extras.active());
     server->setClients(1);
     EXPECT_TRUE(extras.active());
-    NASInfo info;
-    info.name = QStringLiteral("box");
-    server->nas().info = info;
+    ASSERT_TRUE(test::waitUntil([&] { return server->nas().info().has_value(); }));
     ASSERT_TRUE(extras.nasInfo());
-    EXPECT_EQ(extras.nasInfo()->name, QStringLiteral("box"));
+    EXPECT_EQ(extras.nasInfo()->error, QStringLiteral("NAS 주소에 닿지 않아요 (127.0.0.1:1)"));
     delete server;
     EXPECT_FALSE(extras.active());
     EXPECT_FALSE(extras.nasInfo());

@@ -4,7 +4,7 @@
 #include "platform/preferences.h"
 #include "platform/service_discovery.h"
 #include "protocol/pairing.h"
-#include "server/keychain.h"
+#include "platform/keychain.h"
 
 namespace kest {
 

@@ -1,7 +1,7 @@
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "protocol/pairing.h"
-#include "server/keychain.h"
+#include "platform/keychain.h"
 #include "server/server.h"
 
 namespace kest {

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace kest::test {
@@ -17,8 +18,11 @@ namespace kest::test {
 // A server with one current, ready link over an in-memory connection, fake file services,
 // the sidebar "/" (every absolute path admitted) and a clock the test moves.
 struct DispatchRig {
-    DispatchRig()
+    // `prepare` sets up the fakes before the server is made from them.
+    explicit DispatchRig(const std::function<void(FakeServerPlatform &)> &prepare = {})
     {
+        if (prepare)
+            prepare(fakes);
         ServerPlatform platform = fakes.platform();
         platform.files = files.services();
         platform.clock = [this] { return Date{now}; };

@@ -1,7 +1,9 @@
 #include "dispatch_rig.h"
 
 #include "sources/placeholders/extras_source.h"
-#include "sources/placeholders/nas_source.h"
+#include "nas/nas_source.h"
+#include "platform/preference_keys.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 
@@ -13,11 +15,16 @@ using namespace kest::test;
 namespace {
 
 // Each `want` replaces the one set; the NAS monitor starts when "nas" is newly wanted and
-// follows the set with its utilisation poll on every `want`. (The stand-in NAS monitor
-// forgets its record when started, which shows each start.)
+// follows the set with its utilisation poll on every `want`. The monitor is set to an
+// address where nothing listens, so each start is one quick failed refresh.
 TEST(Wanted, NasStartsOnlyWhenNewlyWantedAndMonitoringFollowsEveryWant)
 {
-    DispatchRig rig;
+    DispatchRig rig([](FakeServerPlatform &fakes) {
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), QStringLiteral("127.0.0.1:1"));
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
+    });
+    QSignalSpy refreshes(&rig.server->nas(), &NASSource::refreshFinished);
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count() == 1; })) << "the monitor's own first refresh";
     QSignalSpy changes(rig.server.get(), &Server::wantedChanged);
     struct Step {
         QList<QString> keys;
@@ -33,13 +40,17 @@ TEST(Wanted, NasStartsOnlyWhenNewlyWantedAndMonitoringFollowsEveryWant)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(testing::Message() << QStringList(step.keys).join(',').toStdString());
-        rig.server->nas().info = NASInfo{};
         rig.server->nas().setMonitoring(!step.monitoring);
         const QSet<QString> keys(step.keys.cbegin(), step.keys.cend());
+        const int before = refreshes.count();
         rig.serve(msg::Want{step.keys});
         EXPECT_EQ(rig.server->wanted(), keys);
         EXPECT_EQ(rig.server->extrasSource().wanted, keys);
-        EXPECT_EQ(!rig.server->nas().info.has_value(), step.starts);
+        if (step.starts)
+            EXPECT_TRUE(waitUntil([&] { return refreshes.count() == before + 1; }));
+        else
+            spin(std::chrono::milliseconds(200));
+        EXPECT_EQ(refreshes.count() - before, step.starts ? 1 : 0);
         EXPECT_EQ(rig.server->nas().monitoring(), step.monitoring);
     }
     EXPECT_EQ(changes.size(), 4) << "the repeated set is stored silently";

@@ -3,7 +3,7 @@
 #include "server/startup/journal_platform.h"
 
 #include "protocol/pairing.h"
-#include "server/keychain.h"
+#include "platform/keychain.h"
 #include "support/wait.h"
 
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "server/keychain.h"
+#include "platform/keychain.h"
 
 #include "platform/secret_store.h"
 #include "platform/system_log.h"

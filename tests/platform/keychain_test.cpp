@@ -1,4 +1,4 @@
-#include "server/keychain.h"
+#include "platform/keychain.h"
 
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_system_log.h"

@@ -1,0 +1,154 @@
+#include "nas/nas_source.h"
+
+#include "nas/dsm_http.h"
+#include "nas/task.h"
+
+#include "nas/dsm_values.h"
+#include "nas/nas_texts.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+
+namespace kest {
+namespace {
+
+// Text that forms an address with a host, in the strict sense (an inner space does not).
+std::optional<QUrl> strictUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+QStringList NASSource::hostCandidates() const
+{
+    return dsm::hostCandidates(host_);
+}
+
+QString NASSource::baseURL() const
+{
+    if (activeHost_)
+        return dsm::withScheme(*activeHost_);
+    const QStringList candidates = hostCandidates();
+    return dsm::withScheme(candidates.isEmpty() ? host_ : candidates.first());
+}
+
+Task<NASSource::Probe> NASSource::probe(QString address)
+{
+    const std::optional<QUrl> url = strictUrl(
+        dsm::withScheme(address)
+        + QStringLiteral("/webapi/query.cgi?api=SYNO.API.Info&version=1&method=query&query=SYNO.API.Auth"));
+    if (!url)
+        co_return Probe::Silent;
+    // Any HTTP answer, an error page included, shows that the address answers.
+    const HttpAnswer answer = co_await http_->get(*url, setup_.timings.probeTimeout);
+    if (answer.gone)
+        co_return Probe::Gone;
+    co_return answer.answered ? Probe::Answers : Probe::Silent;
+}
+
+Task<Outcome<QJsonObject>> NASSource::fetchJSON(QUrl url, std::optional<QByteArray> form,
+                                                std::chrono::milliseconds idle)
+{
+    // The refresh probed this address first; only new settings can make it unusable here.
+    if (!url.isValid() || url.host().isEmpty())
+        co_return NASFailure::transport(QNetworkReply::ProtocolUnknownError);
+    // Two statements, not one conditional: GCC 12 destroys a conditional's awaited temporary twice.
+    Task<HttpAnswer> exchange = form ? http_->postForm(url, *form, idle) : http_->get(url, idle);
+    const HttpAnswer answer = co_await exchange;
+    if (answer.gone)
+        co_return NASFailure::gone();
+    if (answer.transportFailed())
+        co_return NASFailure::transport(answer.error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError
+                                                                               : answer.error);
+    // The HTTP status is not looked at: an error page that is a JSON object is an answer.
+    QJsonParseError parsed{};
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parsed);
+    if (parsed.error != QJsonParseError::NoError)
+        co_return NASFailure::unreadable(parsed.error);
+    if (!document.isObject())
+        co_return NASFailure::error(nastext::unreadableAnswer());
+    co_return document.object();
+}
+
+Task<Outcome<QJsonObject>> NASSource::call(QString api, QString method, int version, QString extra)
+{
+    // One text, sent as built: the caller encodes `extra`, and the session id goes as stored.
+    const QString address = baseURL() + QStringLiteral("/webapi/entry.cgi?api=") + api
+                          + QStringLiteral("&version=") + QString::number(version) + QStringLiteral("&method=")
+                          + method + extra + QStringLiteral("&_sid=") + sid_.value_or(QString());
+    const Outcome<QJsonObject> answer
+        = co_await fetchJSON(QUrl(address), std::nullopt, setup_.timings.callTimeout);
+    if (!answer)
+        co_return answer;
+    if (const QJsonValue success = answer->value(QStringLiteral("success")); success.isBool() && success.toBool())
+        co_return dsm::object(*answer, QStringLiteral("data")).value_or(QJsonObject());
+    const int code = dsm::errorCode(*answer);
+    if (std::find(sessionLostCodes.begin(), sessionLostCodes.end(), code) != sessionLostCodes.end())
+        co_return NASFailure::error(nastext::sessionLost());
+    // Any other refusal reads as an answer without the keys the caller looks for.
+    co_return QJsonObject();
+}
+
+std::optional<double> NASSource::number(const QJsonValue &value)
+{
+    return dsm::number(value);
+}
+
+Task<Outcome<QString>> NASSource::login()
+{
+    const QString account = user_;
+    const std::optional<QString> password = keychain_.read(account);
+    if (!password)
+        co_return NASFailure::error(nastext::noPassword());
+    // A code serves one attempt, whatever its outcome.
+    const std::optional<QString> code = pendingOTP_;
+    setPendingOTP(std::nullopt);
+
+    const QString tokenAccount = QStringLiteral("did-") + account;
+    QList<QPair<QString, QString>> fields{
+        {QStringLiteral("api"), QStringLiteral("SYNO.API.Auth")},
+        {QStringLiteral("version"), QStringLiteral("6")},
+        {QStringLiteral("method"), QStringLiteral("login")},
+        {QStringLiteral("account"), account},
+        {QStringLiteral("passwd"), *password},
+        {QStringLiteral("session"), QStringLiteral("Ravillo")},
+        {QStringLiteral("format"), QStringLiteral("sid")},
+        {QStringLiteral("device_name"), QStringLiteral("Ravillo-Mac")},
+    };
+    if (code) {
+        fields.append({QStringLiteral("otp_code"), *code});
+        fields.append({QStringLiteral("enable_device_token"), QStringLiteral("yes")});
+    } else if (const std::optional<QString> token = keychain_.read(tokenAccount)) {
+        fields.append({QStringLiteral("device_id"), *token});
+    }
+
+    const QUrl address(baseURL() + QStringLiteral("/webapi/entry.cgi"));
+    const Outcome<QJsonObject> answer
+        = co_await fetchJSON(address, dsm::formBody(fields), setup_.timings.loginTimeout);
+    if (!answer)
+        co_return answer.failure;
+
+    const std::optional<QJsonObject> data = dsm::object(*answer, QStringLiteral("data"));
+    if (const std::optional<QString> sid = data ? dsm::string(*data, QStringLiteral("sid")) : std::nullopt) {
+        if (const std::optional<QString> did = dsm::string(*data, QStringLiteral("did")); did && !did->isEmpty())
+            keychain_.save(tokenAccount, *did);
+        setNeedsOTP(false);
+        co_return *sid;
+    }
+
+    const int refusal = dsm::errorCode(*answer);
+    if (refusal == 403 || refusal == 406)
+        setNeedsOTP(true);
+    // The NAS no longer trusts the remembered device; 406 keeps the token.
+    if (refusal == 403)
+        keychain_.remove(tokenAccount);
+    co_return NASFailure::error(nastext::loginRefused(refusal));
+}
+
+} // namespace kest

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "nas/nas_failure.h"
+#include "nas/nas_setup.h"
+#include "platform/keychain.h"
+#include "protocol/model/nas_records.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QUrl>
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace kest {
+
+class DsmHttp;
+struct Done;
+template<class T>
+class Task;
+
+// The NAS monitor: keeps the latest record of one NAS, refreshed every 60 s while an address
+// and an account are set, its load polled every 5 s while a tablet wants "nas", and tells
+// the user when the NAS is lost and when it comes back. Everything runs on the main thread;
+// requests are awaited without blocking it, and refreshes, load polls and a folder-size
+// measurement may be in flight together, each reading the session and address current when
+// its request is built.
+class NASSource : public QObject {
+    Q_OBJECT
+public:
+    using NASError = kest::NASError;
+    static constexpr std::array<int, 3> sessionLostCodes{106, 107, 119};
+    static const QStringList cpuLoadKeys;
+
+    // Reads the settings, schedules the 5 s and 60 s timers and starts a first refresh.
+    explicit NASSource(NASSetup setup, QObject *parent = nullptr);
+    ~NASSource() override;
+
+    const QString &host() const { return host_; }
+    const QString &user() const { return user_; }
+    const std::optional<NASInfo> &info() const { return info_; }
+    const std::optional<QString> &sid() const { return sid_; }
+    QTimer *timer() const { return timer_; }
+    bool monitoring() const { return monitoring_; }
+    QTimer *utilTimer() const { return utilTimer_; }
+    bool loginBlocked() const { return loginBlocked_; }
+    std::optional<bool> reachable() const { return reachable_; }
+    const std::optional<QString> &activeHost() const { return activeHost_; }
+    bool needsOTP() const { return needsOTP_; }
+    const std::optional<QString> &pendingOTP() const { return pendingOTP_; }
+    const QMap<QString, qint64> &shareSizes() const { return shareSizes_; }
+    const std::optional<QDateTime> &shareSizesAt() const { return shareSizesAt_; }
+    bool measuringShares() const { return measuringShares_; }
+    const QMap<QString, QString> &shareVolumes() const { return shareVolumes_; }
+    bool configured() const { return !host_.isEmpty() && !user_.isEmpty(); }
+
+    // Refreshes now unless a failed login stopped refreshes; forgets the record when no
+    // address or account is set.
+    void start();
+    // A tablet wants "nas": gates the 5 s load poll, which runs at once when it turns on.
+    void setMonitoring(bool on);
+    void pollUtilization();
+    // From the NAS window: new settings (an empty password keeps the stored one).
+    void save(const QString &host, const QString &user, const QString &password);
+    // From the settings window: a two-step code for the next login.
+    void submitOTP(const QString &typed);
+
+    // The request layer.
+    QStringList hostCandidates() const;
+    QString baseURL() const;
+    enum class Probe { Answers, Silent, Gone };
+    Task<Probe> probe(QString address);
+    Task<Outcome<QJsonObject>> fetchJSON(QUrl url, std::optional<QByteArray> form, std::chrono::milliseconds idle);
+    Task<Outcome<QJsonObject>> call(QString api, QString method, int version, QString extra);
+    static std::optional<double> number(const QJsonValue &value);
+    Task<Outcome<QString>> login();
+
+    // The snapshot and the load figures.
+    Task<Outcome<NASInfo>> fetchAll();
+    Task<Done> fetchUtilization();
+
+    // Shared-folder sizes.
+    void measureShares(const QStringList &names);
+    Task<Done> measureShareSizes(QStringList names);
+    Task<Outcome<qint64>> dirSize(QString path);
+    QList<NASInfo::Share> sharesFromMeasuredSizes() const;
+
+signals:
+    void hostChanged();
+    void userChanged();
+    void infoChanged();
+    void sidChanged();
+    void monitoringChanged();
+    void loginBlockedChanged();
+    void reachableChanged();
+    void activeHostChanged();
+    void needsOTPChanged();
+    void pendingOTPChanged();
+    void shareSizesChanged();
+    void shareSizesAtChanged();
+    void measuringSharesChanged();
+    void shareVolumesChanged();
+    // A refresh has finished and its outcome is stored.
+    void refreshFinished();
+
+private:
+    Task<Done> refresh();
+    void succeed(NASInfo record);
+    void fail(const NASFailure &failure);
+    void announce(const QString &title, const QString &body);
+    void saveShareSizes();
+
+    void setHost(const QString &v);
+    void setUser(const QString &v);
+    void setInfo(const std::optional<NASInfo> &v);
+    void setSid(const std::optional<QString> &v);
+    void setLoginBlocked(bool v);
+    void setReachable(std::optional<bool> v);
+    void setActiveHost(const std::optional<QString> &v);
+    void setNeedsOTP(bool v);
+    void setPendingOTP(const std::optional<QString> &v);
+    void setShareSizes(const QMap<QString, qint64> &v);
+    void setShareSizesAt(const std::optional<QDateTime> &v);
+    void setMeasuringShares(bool v);
+    void setShareVolumes(const QMap<QString, QString> &v);
+
+    NASSetup setup_;
+    Keychain keychain_;
+    std::unique_ptr<DsmHttp> http_;
+
+    QString host_;
+    QString user_;
+    std::optional<NASInfo> info_;
+    std::optional<QString> sid_;
+    QTimer *timer_ = nullptr;
+    bool monitoring_ = false;
+    QTimer *utilTimer_ = nullptr;
+    bool loginBlocked_ = false;
+    std::optional<bool> reachable_;
+    std::optional<QString> activeHost_;
+    bool needsOTP_ = false;
+    std::optional<QString> pendingOTP_;
+    QMap<QString, qint64> shareSizes_;
+    std::optional<QDateTime> shareSizesAt_;
+    bool measuringShares_ = false;
+    QMap<QString, QString> shareVolumes_;
+};
+
+} // namespace kest

@@ -1,0 +1,56 @@
+#include "dispatch_rig.h"
+
+#include "nas/fake_dsm.h"
+#include "nas/nas_source.h"
+#include "platform/preference_keys.h"
+#include "sources/placeholders/extras_source.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kest;
+using namespace kest::test;
+
+namespace {
+
+// A tablet that wants "nas" gets the NAS's figures inside the extras: the server starts the
+// monitor, the extras carry its record with their next build (here the resend a new link
+// gets), and the load figures follow with the next 5 s poll.
+TEST(NasExtras, ATabletWantingTheNasReceivesItsFiguresInsideTheExtras)
+{
+    FakeDsm dsm;
+    ASSERT_TRUE(dsm.running());
+    dsm.setScenario({{"system", QJsonObject{{"model", "DS224+"}, {"sys_temp", 44}}},
+                     {"utilization", QJsonObject{{"cpu", QJsonObject{{"user_load", 30}}}}}});
+    DispatchRig rig([&](FakeServerPlatform &fakes) {
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), dsm.address());
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
+        fakes.secrets->secrets.insert(QStringLiteral("admin"), "pw");
+    });
+    rig.server->installSourceCallbacks();
+    rig.server->setClients(1);
+    QSignalSpy refreshes(&rig.server->nas(), &NASSource::refreshFinished);
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count() == 1; })) << "the monitor's own first refresh";
+
+    rig.serve(msg::Want{{QStringLiteral("nas")}});
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count() == 2; }));
+    rig.server->extrasSource().resendAll();
+    const QList<msg::Extras> first = rig.repliesOf<msg::Extras>();
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_TRUE(first.first().value.nas.has_value());
+    EXPECT_EQ(first.first().value.nas->name, QStringLiteral("DS224+"));
+    EXPECT_EQ(first.first().value.nas->temp, 44);
+    EXPECT_EQ(first.first().value.nas->volumes.size(), 1);
+
+    // The load poll runs when monitoring begins and after each good refresh, then every 5 s.
+    ASSERT_TRUE(waitUntil([&] { return dsm.count(QStringLiteral("SYNO.Core.System.Utilization")) >= 2; },
+                          std::chrono::seconds(15)));
+    rig.server->extrasSource().resendAll();
+    const QList<msg::Extras> second = rig.repliesOf<msg::Extras>();
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second.last().value.nas->cpu, 0.3);
+}
+
+} // namespace
