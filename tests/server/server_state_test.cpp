@@ -1,7 +1,7 @@
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "server/weak_owner.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/nas_source.h"
 
 #include "support/wait.h"
@@ -110,7 +110,7 @@ TEST(ServerState, SourceCallbacksHoldTheServerWeakly)
 {
     test::FakeServerPlatform fakes;
     auto *server = new Server(fakes.platform());
-    ExtrasSource extras;
+    ExtrasSource extras(fakes.extras.platform());
     EXPECT_FALSE(extras.active()); // the source's own default
     extras.active = server->sourceActive();
     extras.nasInfo = server->sourceNasInfo();

@@ -1,6 +1,6 @@
 #include "server/server.h"
 
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/nas_source.h"
 #include "sources/placeholders/now_playing_source.h"
 
