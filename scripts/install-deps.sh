@@ -21,7 +21,7 @@ packages=(
   libblkid-dev e2fsprogs util-linux mount iproute2
   # desktop integration
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas shared-mime-info
-  libxcb1-dev adwaita-icon-theme hicolor-icon-theme
+  libxcb1-dev libxss-dev adwaita-icon-theme hicolor-icon-theme
   libtag1-dev libheif-dev libical-dev poppler-utils
   libpulse-dev pulseaudio-utils
   # independent references used by tests
@@ -31,6 +31,9 @@ packages=(
   pulseaudio python3-dbusmock
   # a real MPRIS media player and its independent controller for the media tests
   mpv mpv-mpris playerctl
+  # the extras' tools and their real peers: process list, ping, clipboard owners, a window
+  # manager with an application in front, property-list fixtures
+  procps iputils-ping xclip xdotool copyq openbox xterm libplist-utils
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
 )

@@ -56,6 +56,24 @@ public:
     using OpenDone = std::function<void(std::optional<QString> error)>;
     virtual void openApplication(const QString &location, OpenDone done) = 0;
 
+    // Main thread; never blocks. The identifier of the application in front, none when
+    // there is none or the desktop cannot tell (no window manager, native Wayland).
+    virtual std::optional<QString> frontmostApplication() const { return std::nullopt; }
+    // Main thread; never blocks. The identifier of the running application that owns the
+    // process, none when no window of it is known.
+    virtual std::optional<QString> applicationOfProcess(qint64 pid) const
+    {
+        (void)pid;
+        return std::nullopt;
+    }
+    // The localized name of the installed application, none when it is not installed.
+    // Reads a small file at most; thread-safe.
+    virtual std::optional<QString> applicationName(const QString &bundleID) const
+    {
+        (void)bundleID;
+        return std::nullopt;
+    }
+
 signals:
     void applicationLaunched();
     void applicationTerminated();

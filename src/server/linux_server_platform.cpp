@@ -18,6 +18,7 @@
 #include "platform/linux/syslog_system_log.h"
 #include "sources/bookmarks/browser_bookmarks.h"
 #include "sources/controls/linux_control_backends.h"
+#include "sources/extras/linux_extras_platform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,6 +47,7 @@ ServerPlatform linuxServerPlatform()
     // an address of another system is never handed to the desktop's opener.
     p.openSettingsPane = [](const QString &) {};
     p.controls = makeLinuxControlBackends();
+    p.extras = linuxExtrasPlatform();
     // Copies are told apart by the application's identifier, set before the server is made.
     p.copies = std::make_shared<LocalSocketRunningCopies>(
         LocalSocketRunningCopies::socketPathFor(QGuiApplication::desktopFileName()), [] { QCoreApplication::quit(); });

@@ -6,7 +6,7 @@
 
 #include "nas/nas_source.h"
 #include "sources/bookmarks/bookmark_reader.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "sources/status/sampler.h"
 
@@ -16,12 +16,25 @@
 
 namespace kest {
 
+namespace {
+
+ExtrasPlatform extrasPlatformOf(const ServerPlatform &platform)
+{
+    ExtrasPlatform extras = platform.extras;
+    extras.preferences = platform.preferences;
+    extras.workspace = platform.workspace;
+    extras.clock = platform.clock;
+    return extras;
+}
+
+} // namespace
+
 Server::Server(ServerPlatform platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
     , m_pairingKey(storedPairingKey(m_platform))
     , m_sampler(std::make_unique<Sampler>(m_platform.sampler))
-    , m_extrasSource(new ExtrasSource(this))
+    , m_extrasSource(new ExtrasSource(extrasPlatformOf(m_platform), this))
     , m_nas(new NASSource(NASSetup{m_platform.preferences, m_platform.secrets, m_platform.log, m_platform.notifier}, this))
     , m_nowPlaying(new NowPlayingSource(this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())

@@ -5,6 +5,7 @@
 #include "protocol/json/date.h"
 #include "server/files/file_services.h"
 #include "sources/controls/control_backends.h"
+#include "sources/extras/extras_platform.h"
 #include "sources/status/sampler.h"
 #include <QString>
 
@@ -61,6 +62,9 @@ struct ServerPlatform {
     std::shared_ptr<RunningCopies> copies;
     // What the status sampler reads; empty members read the live system.
     SamplerSetup sampler;
+    // The extras source's clipboard, idle time, tools and backup reader; the server hands it
+    // its own preferences, workspace and clock.
+    ExtrasPlatform extras;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -60,3 +60,16 @@ void FakeWorkspace::openApplication(const QString &location, OpenDone done)
 }
 
 } // namespace kest
+
+namespace kest {
+
+std::optional<QString> FakeWorkspace::applicationName(const QString &bundleID) const
+{
+    QMutexLocker lock(&mutex_);
+    for (const InstalledApp &app : installed_)
+        if (app.bundleID == bundleID)
+            return app.displayName;
+    return std::nullopt;
+}
+
+} // namespace kest

@@ -25,6 +25,8 @@ public:
     void setOpenError(const std::optional<QString> &error) { openError_ = error; }
 
     QList<RunningApp> running;
+    std::optional<QString> front;            // the frontmost application's identifier
+    QHash<qint64, QString> processApps;      // process id -> application identifier
     QStringList opened; // locations passed to openApplication
 
     int scans() const { return scans_; }
@@ -35,6 +37,14 @@ public:
     QList<RunningApp> runningApps() const override { return running; }
     std::optional<QString> applicationLocation(const QString &bundleID) const override;
     void openApplication(const QString &location, OpenDone done) override;
+    std::optional<QString> frontmostApplication() const override { return front; }
+    std::optional<QString> applicationOfProcess(qint64 pid) const override
+    {
+        const auto found = processApps.constFind(pid);
+        return found == processApps.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    }
+    // The display name of the installed application set by setInstalled.
+    std::optional<QString> applicationName(const QString &bundleID) const override;
 
     void launch() { emit applicationLaunched(); }
     void terminate() { emit applicationTerminated(); }

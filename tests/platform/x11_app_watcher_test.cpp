@@ -1,6 +1,7 @@
 #include "platform/linux/x11_app_watcher.h"
 
 #include "support/wait.h"
+#include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,9 @@
 #include <cstring>
 
 using namespace kest;
+using kest::test::Xvfb;
 
 namespace {
-
-// A private X server for one test; it picks a free display number itself.
-class Xvfb
-{
-public:
-    Xvfb()
-    {
-        process_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
-        QElapsedTimer clock;
-        clock.start();
-        while (!process_.canReadLine() && clock.elapsed() < 30000 && process_.state() != QProcess::NotRunning)
-            process_.waitForReadyRead(200);
-        const QByteArray number = process_.readLine().trimmed();
-        if (!number.isEmpty())
-            display_ = ":" + QString::fromLatin1(number);
-    }
-    ~Xvfb()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    QString display() const { return display_; }
-
-private:
-    QProcess process_;
-    QString display_;
-};
 
 // Plays the window manager: makes client windows and publishes the root properties.
 class FakeWindowManager

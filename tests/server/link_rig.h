@@ -4,7 +4,7 @@
 #include "protocol/wire.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "support/psk_tablet.h"
 

@@ -7,6 +7,7 @@
 #include "fakes/fake_application_launcher.h"
 #include "fakes/fake_bookmark_reader.h"
 #include "fakes/fake_control_backends.h"
+#include "fakes/fake_extras_platform.h"
 #include "fakes/fake_preferences.h"
 #include "fakes/fake_running_copies.h"
 #include "fakes/fake_secret_store.h"
@@ -35,6 +36,8 @@ struct FakeServerPlatform {
     std::shared_ptr<QStringList> settingsPanesOpened = std::make_shared<QStringList>();
     std::shared_ptr<FakeControlBackends> controls = std::make_shared<FakeControlBackends>();
     std::shared_ptr<FakeRunningCopies> copies = std::make_shared<FakeRunningCopies>();
+    // Its preferences, workspace and clock are replaced by the server's.
+    FakeExtrasPlatform extras;
 
     ServerPlatform platform() const
     {
@@ -45,6 +48,7 @@ struct FakeServerPlatform {
         p.openSettingsPane = [panes = settingsPanesOpened](const QString &pane) { panes->append(pane); };
         p.controls = controls->backends;
         p.copies = copies;
+        p.extras = extras.platform();
         return p;
     }
 };

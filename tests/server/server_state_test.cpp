@@ -1,7 +1,7 @@
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "server/weak_owner.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "nas/nas_source.h"
 #include "platform/preference_keys.h"
 #include "support/wait.h"
@@ -115,7 +115,7 @@ TEST(ServerState, SourceCallbacksHoldTheServerWeakly)
     fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), QStringLiteral("127.0.0.1:1"));
     fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
     auto *server = new Server(fakes.platform());
-    ExtrasSource extras;
+    ExtrasSource extras(fakes.extras.platform());
     EXPECT_FALSE(extras.active()); // the source's own default
     extras.active = server->sourceActive();
     extras.nasInfo = server->sourceNasInfo();

@@ -81,6 +81,19 @@ QList<InstalledApp> visibleApps()
     return apps;
 }
 
+std::optional<QString> displayNameFor(const QString &bundleID)
+{
+    if (bundleID.isEmpty() || bundleID.contains(u'/'))
+        return std::nullopt;
+    const QByteArray id = (bundleID + desktopSuffix).toUtf8();
+    GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
+    if (!info)
+        return std::nullopt;
+    const QString name = text(g_app_info_get_name(G_APP_INFO(info)));
+    g_object_unref(info);
+    return name;
+}
+
 std::optional<QString> desktopFileFor(const QString &bundleID)
 {
     if (bundleID.isEmpty() || bundleID.contains(u'/'))

@@ -26,6 +26,9 @@ QList<InstalledApp> visibleApps();
 // The desktop file of the entry with this ID (without ".desktop"), none when there is none.
 std::optional<QString> desktopFileFor(const QString &bundleID);
 
+// The localized name of the entry with this ID, none when there is none. Reads one file.
+std::optional<QString> displayNameFor(const QString &bundleID);
+
 // Launches the desktop file; the error's message, or none when it started. Blocking.
 std::optional<QString> launch(const QString &desktopFile);
 

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QThreadPool>
 
+#include <limits>
+
 namespace kest {
 
 namespace {
@@ -73,6 +75,34 @@ void LinuxWorkspace::openApplication(const QString &location, OpenDone done)
         if (done)
             done(error);
     });
+}
+
+namespace {
+
+std::optional<QString> identified(const std::optional<RunningApp> &app)
+{
+    if (!app || app->bundleID.isEmpty())
+        return std::nullopt;
+    return app->bundleID;
+}
+
+} // namespace
+
+std::optional<QString> LinuxWorkspace::frontmostApplication() const
+{
+    return identified(watcher_->activeApp());
+}
+
+std::optional<QString> LinuxWorkspace::applicationOfProcess(qint64 pid) const
+{
+    if (pid <= 0 || pid > std::numeric_limits<quint32>::max())
+        return std::nullopt;
+    return identified(watcher_->appOfProcess(quint32(pid)));
+}
+
+std::optional<QString> LinuxWorkspace::applicationName(const QString &bundleID) const
+{
+    return gio::displayNameFor(bundleID);
 }
 
 RunningApp LinuxWorkspace::identify(const WindowIdentity &window)

@@ -36,6 +36,9 @@ public:
     QList<RunningApp> runningApps() const override;
     std::optional<QString> applicationLocation(const QString &bundleID) const override;
     void openApplication(const QString &location, OpenDone done) override;
+    std::optional<QString> frontmostApplication() const override;
+    std::optional<QString> applicationOfProcess(qint64 pid) const override;
+    std::optional<QString> applicationName(const QString &bundleID) const override;
 
 private:
     RunningApp identify(const WindowIdentity &window);

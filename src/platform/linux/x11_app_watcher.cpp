@@ -63,8 +63,11 @@ X11AppWatcher::X11AppWatcher(const QString &display, Identify identify, QObject 
 
     refreshClients(false);
     const QList<quint32> active = windowsIn(property(root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1));
-    if (!active.isEmpty() && active.first())
-        activeKey_ = clientFor(active.first()).key;
+    if (!active.isEmpty() && active.first()) {
+        const Client &client = clientFor(active.first());
+        activeKey_ = client.key;
+        activeApp_ = client.app;
+    }
 }
 
 X11AppWatcher::~X11AppWatcher()
@@ -85,6 +88,18 @@ QList<RunningApp> X11AppWatcher::runningApps() const
         apps << found->app;
     }
     return apps;
+}
+
+std::optional<RunningApp> X11AppWatcher::appOfProcess(quint32 pid) const
+{
+    if (pid == 0)
+        return std::nullopt;
+    for (quint32 window : clientWindows_) {
+        const auto found = known_.constFind(window);
+        if (found != known_.constEnd() && found->key == pid)
+            return found->app;
+    }
+    return std::nullopt;
 }
 
 void X11AppWatcher::readEvents()
@@ -142,6 +157,7 @@ void X11AppWatcher::refreshActive()
     if (activeKey_ == client.key)
         return;
     activeKey_ = client.key;
+    activeApp_ = client.app;
     emit activated(client.app.bundleID);
 }
 

@@ -43,6 +43,10 @@ public:
     // One entry per process (per window when the process is unknown), in the window manager's
     // client order.
     QList<RunningApp> runningApps() const;
+    // The application of the active window; none before one is known.
+    std::optional<RunningApp> activeApp() const { return activeApp_; }
+    // The application of a client window owned by the process; none when there is none.
+    std::optional<RunningApp> appOfProcess(quint32 pid) const;
 
 signals:
     void launched();
@@ -75,6 +79,7 @@ private:
     QList<quint32> clientWindows_;
     QHash<quint32, Client> known_; // windows seen in the client list, identified once
     std::optional<quint64> activeKey_;
+    std::optional<RunningApp> activeApp_;
 };
 
 } // namespace kest

@@ -1,7 +1,7 @@
 #include "server/server.h"
 
 #include "protocol/wire.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
 
 namespace kest {

@@ -3,7 +3,7 @@
 #include "protocol/wire.h"
 #include "server/weak_owner.h"
 #include "sources/controls/controls.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
 #include "sources/status/sampler.h"
 

@@ -3,7 +3,7 @@
 #include "nas/fake_dsm.h"
 #include "nas/nas_source.h"
 #include "platform/preference_keys.h"
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "dispatch_rig.h"
 
-#include "sources/placeholders/extras_source.h"
+#include "sources/extras/extras_source.h"
 #include "nas/nas_source.h"
 #include "platform/preference_keys.h"
 #include "support/wait.h"
@@ -54,6 +54,23 @@ TEST(Wanted, NasStartsOnlyWhenNewlyWantedAndMonitoringFollowsEveryWant)
         EXPECT_EQ(rig.server->nas().monitoring(), step.monitoring);
     }
     EXPECT_EQ(changes.size(), 4) << "the repeated set is stored silently";
+    EXPECT_TRUE(rig.replies().isEmpty());
+}
+
+// The tablet's clipboard and quit commands go to the extras source, which answers nothing.
+TEST(Wanted, ClipboardAndQuitReachTheExtrasSourceWithoutAReply)
+{
+    DispatchRig rig;
+    rig.serve(msg::SetClipboard{Clip{QStringLiteral("yo"), std::nullopt, {}}});
+    EXPECT_EQ(rig.fakes.extras.clipboard->textValue, QStringLiteral("yo"));
+
+    ProcInfo listed;
+    listed.pid = 4242;
+    rig.server->extrasSource().applyProcesses({listed}, 0);
+    rig.serve(msg::Quit{4243});
+    rig.serve(msg::Quit{1});
+    rig.serve(msg::Quit{4242});
+    EXPECT_EQ(*rig.fakes.extras.terminated, QList<qint32>{4242});
     EXPECT_TRUE(rig.replies().isEmpty());
 }
 

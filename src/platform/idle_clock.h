@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kest {
+
+// How long the user has left the keyboard, mouse and touch devices alone in this session.
+class IdleClock {
+public:
+    virtual ~IdleClock() = default;
+
+    // Seconds since the last input event; 0 where the session cannot tell.
+    virtual double secondsSinceLastInput() = 0;
+};
+
+} // namespace kest

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/clipboard.h"
+
+#include <QObject>
+
+class QClipboard;
+
+namespace kest {
+
+// The desktop's clipboard through Qt (X11, XWayland). Qt keeps no change count, so this
+// counts the clipboard's change signals, which arrive for other owners' copies and for our
+// own writes alike. Under native Wayland Qt sees the clipboard only while one of our windows
+// has focus, which the helper never has.
+class QtClipboard final : public QObject, public Clipboard {
+    Q_OBJECT
+public:
+    explicit QtClipboard(QObject *parent = nullptr);
+
+    qint64 changeCount() const override { return changes_; }
+    QStringList types() const override;
+    QByteArray data(const QString &mimeType) const override;
+    std::optional<QString> text() const override;
+    QImage image() const override;
+    void clear() override;
+    void setText(const QString &text) override;
+    void setImage(const QImage &image) override;
+
+private:
+    QClipboard *clipboard_ = nullptr;
+    qint64 changes_ = 0;
+};
+
+} // namespace kest

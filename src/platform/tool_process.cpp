@@ -1,0 +1,35 @@
+#include "platform/tool_process.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace kest {
+
+ToolProcess runToolProcess(const QString &program, const QStringList &arguments, bool cLocale)
+{
+    ToolProcess run;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (cLocale) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        return run;
+    run.started = true;
+    run.pid = process.processId();
+    while (process.waitForReadyRead(-1))
+        run.output += process.readAllStandardOutput();
+    process.waitForFinished(-1);
+    run.output += process.readAllStandardOutput();
+    run.exitedNormally = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+} // namespace kest

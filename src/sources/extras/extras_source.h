@@ -1,0 +1,128 @@
+#pragma once
+
+#include "protocol/model/message.h"
+#include "sources/extras/app_time.h"
+#include "sources/extras/extras_platform.h"
+#include "sources/extras/serial_worker.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QTimer;
+
+namespace kest {
+
+// The tablet's extras panel and clipboard: today's application time, the busiest processes,
+// the network check, the backup state and the NAS record, gathered into one Extras record
+// that is sent whenever it changed; the clipboard while "clipboard" is wanted; and the
+// tablet's quit and setClipboard commands. Main thread only; blocking readings run on the
+// serial "extras" worker and are stored back on the main thread.
+class ExtrasSource : public QObject {
+public:
+    explicit ExtrasSource(ExtrasPlatform platform, QObject *parent = nullptr);
+    ~ExtrasSource() override;
+
+    // Installed by the server after construction.
+    std::function<void(const Message &)> send = [](const Message &) {};
+    std::function<bool()> active = [] { return false; };
+    std::function<std::optional<NASInfo>()> nasInfo = [] { return std::optional<NASInfo>{}; };
+    // The keys of the last `want`; the server stores them here, then calls wantedChanged.
+    QSet<QString> wanted;
+
+    // --- entry operations, called by the server -------------------------------------------
+    // Starts the work of newly wanted keys; "recent" also stops when it leaves.
+    void wantedChanged(const QSet<QString> &previous);
+    // Carries out quit and setClipboard; every other message is ignored. Never answers.
+    void handle(const Message &message);
+    // For a link that just became ready: the extras (always), the clipboard when one was
+    // captured, the recent files and the downloads.
+    void resendAll();
+
+    // --- timer bodies, in the order the timers were made ---------------------------------------
+    void appTimeTick();    // 5 s
+    void fastTick();       // 3 s
+    void pingTick();       // 10 s
+    void publicIPTick();   // 600 s
+    void clipboardTick();  // 1 s
+    void backupTick();     // 60 s
+    const QList<QTimer *> &timers() const { return timers_; }
+
+    // --- shared by the readings ---------------------------------------------------------------
+    // Completes the record (application time, NAS) and sends it when it differs from the last
+    // one sent; with no link ready it reaches nobody, but still counts as sent.
+    void sendIfChanged();
+    // Runs the body on the "extras" worker; not run once the source is gone.
+    void onWork(std::function<void()> body);
+
+    // --- application time ---------------------------------------------------------------------
+    void recordAppTime();
+    QList<AppTime> todayAppTime() const;
+    const AppTimeTable &appTime() const { return appTime_; }
+
+    // --- clipboard ------------------------------------------------------------------------------
+    void checkClipboard();
+    const std::optional<Clip> &lastClip() const { return lastClip_; }
+
+    // --- tool readings ------------------------------------------------------------------------
+    // Each starts its blocking part on the worker and stores its result on the main thread.
+    void runPing();
+    void applyPing(std::optional<double> milliseconds);
+    void fetchPublicIP();
+    void applyPublicIP(const std::optional<QString> &address);
+    void sampleProcesses();
+    void applyProcesses(QList<ProcInfo> parsed, qint64 listerPid);
+    void readBackupInfo();
+    void applyBackup(const BackupInfo &info);
+
+    const Extras &extras() const { return extras_; }
+    const std::optional<Extras> &lastSent() const { return lastSent_; }
+    const QList<NetCheck::Outage> &outages() const { return outages_; }
+    int fails() const { return fails_; }
+
+private:
+    void quit(qint32 pid);
+    void setClipboard(const Clip &clip);
+    void refreshProcessesThenSend();
+    // A timer body that acts only while the key is wanted and a tablet is connected; the key
+    // is tested first.
+    void keyedTick(const QString &key, void (ExtrasSource::*action)());
+    bool wantedAndActive(const QString &key) const;
+    // Hands a result from the worker back to the main thread, while the source lives.
+    template<class F>
+    void onMain(F body);
+    void addTimer(int periodMs, void (ExtrasSource::*body)());
+
+    ExtrasPlatform platform_;
+    Extras extras_;
+    std::optional<Extras> lastSent_;
+    QList<QTimer *> timers_;
+    AppTimeTable appTime_;
+    QHash<QString, QString> appNames_;
+    QList<NetCheck::Outage> outages_;
+    int fails_ = 0;
+    qint64 clipChange_ = 0;
+    std::optional<Clip> lastClip_;
+    QList<DesktopItem> downloads_;
+    QList<DesktopItem> recent_;
+    QNetworkAccessManager *network_ = nullptr;
+    // Declared last, so it is destroyed first: it waits for the running reading while
+    // everything else still exists.
+    std::unique_ptr<SerialWorker> work_;
+};
+
+template<class F>
+void ExtrasSource::onMain(F body)
+{
+    // A call queued to a source that is destroyed before it runs is dropped with it.
+    QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
+}
+
+} // namespace kest

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "fakes/fake_preferences.h"
+#include "fakes/fake_workspace.h"
+#include "platform/backup_reader.h"
+#include "platform/clipboard.h"
+#include "platform/idle_clock.h"
+#include "sources/extras/extras_platform.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace kest {
+
+// A clipboard in memory. Every write and every outside change moves the count once.
+class FakeClipboard final : public Clipboard {
+public:
+    qint64 changeCount() const override { return changes; }
+    QStringList types() const override { return kinds.keys(); }
+    QByteArray data(const QString &mimeType) const override { return kinds.value(mimeType); }
+    std::optional<QString> text() const override { return textValue; }
+    QImage image() const override { return imageValue; }
+    void clear() override
+    {
+        kinds.clear();
+        textValue.reset();
+        imageValue = QImage();
+        ++changes;
+    }
+    void setText(const QString &text) override
+    {
+        textValue = text;
+        kinds.insert(QStringLiteral("text/plain"), text.toUtf8());
+        ++changes;
+    }
+    void setImage(const QImage &image) override
+    {
+        imageValue = image;
+        kinds.insert(QStringLiteral("image/png"), {});
+        ++changes;
+    }
+
+    // Another application's copy.
+    void copyFromOutside(std::optional<QString> text, QImage image = {}, QHash<QString, QByteArray> marks = {})
+    {
+        kinds = std::move(marks);
+        if (text)
+            kinds.insert(QStringLiteral("text/plain"), text->toUtf8());
+        textValue = std::move(text);
+        imageValue = std::move(image);
+        ++changes;
+    }
+
+    qint64 changes = 0;
+    QHash<QString, QByteArray> kinds;
+    std::optional<QString> textValue;
+    QImage imageValue;
+};
+
+class FakeIdleClock final : public IdleClock {
+public:
+    double secondsSinceLastInput() override { return seconds; }
+    double seconds = 0;
+};
+
+class FakeBackupReader final : public BackupReader {
+public:
+    std::optional<QByteArray> preferences() override { return preferencesFile; }
+    QByteArray status() override { return statusOutput; }
+    std::optional<QByteArray> preferencesFile;
+    QByteArray statusOutput;
+};
+
+// The extras source's services as fakes: tools answer from a table, time is set by hand
+// (UTC day keys), and processes asked to quit are only recorded.
+struct FakeExtrasPlatform {
+    std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeIdleClock> idle = std::make_shared<FakeIdleClock>();
+    std::shared_ptr<FakeBackupReader> backup = std::make_shared<FakeBackupReader>();
+
+    // Shared with the worker thread: guarded.
+    struct Tools {
+        QMutex mutex;
+        QHash<QString, ToolOutput> outputs; // by program
+        QStringList runs;                    // program and arguments of each run, joined by " "
+    };
+    std::shared_ptr<Tools> tools = std::make_shared<Tools>();
+    std::shared_ptr<QList<qint32>> terminated = std::make_shared<QList<qint32>>();
+    std::shared_ptr<int> recentStarts = std::make_shared<int>(0);
+    std::shared_ptr<int> recentStops = std::make_shared<int>(0);
+    std::shared_ptr<Date> now = std::make_shared<Date>(Date::fromUnix(1'780'000'000)); // 2026-05-28
+
+    void setToolOutput(const QString &program, const QString &text, qint64 pid = 0)
+    {
+        QMutexLocker lock(&tools->mutex);
+        tools->outputs.insert(program, ToolOutput{text, pid});
+    }
+    QStringList toolRuns() const
+    {
+        QMutexLocker lock(&tools->mutex);
+        return tools->runs;
+    }
+
+    ExtrasPlatform platform() const
+    {
+        ExtrasPlatform p;
+        p.preferences = preferences;
+        p.workspace = workspace;
+        p.clipboard = clipboard;
+        p.idle = idle;
+        p.backup = backup;
+        p.terminate = [list = terminated](qint32 pid) { list->append(pid); };
+        p.runTool = [tools = tools](const QString &program, const QStringList &arguments) {
+            QMutexLocker lock(&tools->mutex);
+            tools->runs.append((QStringList{program} + arguments).join(u' '));
+            return tools->outputs.value(program);
+        };
+        p.processCommand = {QStringLiteral("ps"), QStringLiteral("-list")};
+        p.pingCommand = {QStringLiteral("ping"), QStringLiteral("-once")};
+        p.pingTarget = QStringLiteral("127.0.0.1");
+        p.startRecentQuery = [n = recentStarts] { ++*n; };
+        p.stopRecentQuery = [n = recentStops] { ++*n; };
+        p.clock = [t = now] { return *t; };
+        p.dayKeys = DayKeyFormatter(QTimeZone::utc());
+        return p;
+    }
+};
+
+} // namespace kest

@@ -1,0 +1,39 @@
+#include "platform/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace kest {
+namespace {
+
+QString sh(const char *script)
+{
+    return runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+}
+
+// Unlike the strict runner, the exit status does not matter; only output that is UTF-8 does.
+TEST(ToolRunner, OutputWhateverTheExitUnlessItIsNotUtf8)
+{
+    EXPECT_EQ(sh("echo err >&2; echo ok"), QStringLiteral("ok\n"));
+    EXPECT_EQ(sh("echo partial; exit 1"), QStringLiteral("partial\n"));
+    EXPECT_EQ(sh("printf 'caf\\303\\251'"), QStringLiteral("café"));
+    EXPECT_EQ(sh("printf 'ok\\377'"), QString());
+    EXPECT_EQ(runTool(QStringLiteral("/nonexistent/tool"), {}), QString());
+    EXPECT_EQ(runToolReporting(QStringLiteral("/nonexistent/tool"), {}).pid, 0);
+}
+
+TEST(ToolRunner, RunsUnderTheCLocaleAndReportsItsPid)
+{
+    const ToolOutput output = runToolReporting(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                                                           QStringLiteral("echo $LC_ALL $$")});
+    const QStringList words = output.text.trimmed().split(u' ');
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(words[0], "C");
+    EXPECT_EQ(words[1].toLongLong(), output.pid);
+    EXPECT_NE(output.pid, qint64(getpid()));
+    EXPECT_EQ(runTool(QStringLiteral("/bin/echo"), {QStringLiteral("$(id) ; `x`")}), QStringLiteral("$(id) ; `x`\n"));
+}
+
+} // namespace
+} // namespace kest

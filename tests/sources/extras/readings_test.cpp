@@ -1,0 +1,196 @@
+#include "extras_rig.h"
+
+#include "platform/preference_keys.h"
+#include "protocol/model/outage_store.h"
+#include "sources/extras/backup_info.h"
+#include "sources/extras/net_check.h"
+#include "sources/extras/process_list.h"
+#include "support/wait.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kest;
+using namespace kest::test;
+
+namespace {
+
+TEST(PingTime, FirstMatchReadsAsMilliseconds)
+{
+    struct Row {
+        QString output;
+        std::optional<double> ms;
+    };
+    const Row rows[] = {
+        {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=12.345 ms\nrtt min/avg/max/mdev = 1/2/3/0 ms", 12.345},
+        {"time=0.5 ms time=9 ms", 0.5},
+        {"time=1.2.3 ms", std::nullopt},
+        {"time=. ms", std::nullopt},
+        {"time=12 msec", 12},
+        {"time=-1 ms", std::nullopt},
+        {"time=7ms", std::nullopt},
+        {"1 packets transmitted, 0 received, 100% packet loss", std::nullopt},
+        {"", std::nullopt},
+        {"time=" + QString(400, u'9') + " ms", std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.output.left(60).toStdString());
+        EXPECT_EQ(parsePingTime(row.output), row.ms);
+    }
+}
+
+TEST(ProcessList, ParsesFourFieldsKeepingNamesWhole)
+{
+    const QString output = QStringLiteral("  812  37.5  204800 a b c\n"
+                                          "\n"
+                                          "x 1.0 100 name\n"
+                                          "13 2.5 300\n"
+                                          "14 2,5 300 comma\n"
+                                          "15 nan 2048 not a number\n"
+                                          "16 0.0 1024  two spaces\n"
+                                          "17\t1.0 10 tab\n"
+                                          "99999999999 1 1 too big\n"
+                                          "18 inf 1024 Web Content\n");
+    const QList<ProcInfo> parsed = parseProcesses(output);
+    QStringList rows;
+    for (const ProcInfo &p : parsed)
+        rows.append(QStringLiteral("%1|%2|%3|%4").arg(p.pid).arg(p.cpu).arg(p.memMB).arg(p.name));
+    EXPECT_EQ(rows, (QStringList{"812|37.5|200|a b c", "15|0|2|not a number", "16|0|1| two spaces",
+                                 "18|0|1|Web Content"}));
+    EXPECT_FALSE(parsed.first().bundleID);
+}
+
+TEST(Outages, SecondFailureOpensOneAndASuccessAfterSeveralClosesIt)
+{
+    ExtrasRig rig;
+    Date &now = *rig.fakes.now;
+    const double t0 = now.seconds;
+    auto outagesText = [&] {
+        QStringList list;
+        for (const NetCheck::Outage &o : rig.source->outages())
+            list.append(QString::number(o.start.seconds - t0) + u'-' +
+                        (o.end ? QString::number(o.end->seconds - t0) : QStringLiteral("open")));
+        return list.join(u' ');
+    };
+
+    rig.source->applyPing(std::nullopt);
+    EXPECT_EQ(outagesText(), "");
+    EXPECT_FALSE(rig.source->extras().net->pingMs);
+    now.seconds = t0 + 10;
+    rig.source->applyPing(std::nullopt);
+    EXPECT_EQ(outagesText(), "0-open") << "dated 10 s before the second failure";
+    now.seconds = t0 + 20;
+    rig.source->applyPing(std::nullopt);
+    EXPECT_EQ(outagesText(), "0-open");
+    now.seconds = t0 + 30;
+    rig.source->applyPing(4.5);
+    EXPECT_EQ(outagesText(), "0-30");
+    EXPECT_EQ(rig.source->extras().net->pingMs, 4.5);
+    EXPECT_EQ(rig.source->extras().net->outages, rig.source->outages());
+    EXPECT_EQ(rig.source->fails(), 0);
+
+    // One failure then a success changes nothing.
+    rig.source->applyPing(std::nullopt);
+    rig.source->applyPing(1.0);
+    EXPECT_EQ(outagesText(), "0-30");
+    EXPECT_EQ(rig.kinds().count("extras"), rig.sent.size());
+
+    // Stored after every result, and read back by a new source.
+    const QVariant stored = rig.fakes.preferences->value(QString::fromLatin1(prefkey::outages));
+    EXPECT_EQ(decodeOutages(stored), rig.source->outages());
+    rig.make();
+    EXPECT_EQ(rig.source->extras().net->outages.size(), 1);
+}
+
+TEST(Outages, OutageTableRules)
+{
+    struct Row {
+        const char *name;
+        QList<NetCheck::Outage> before;
+        int fails;
+        std::optional<double> result;
+        QList<NetCheck::Outage> after;
+        bool fetches;
+    };
+    const Date now{1000};
+    const NetCheck::Outage closed{Date{100}, Date{200}};
+    const NetCheck::Outage open{Date{300}, std::nullopt};
+    QList<NetCheck::Outage> ten(10, closed);
+    QList<NetCheck::Outage> tenThenNew = ten.mid(1);
+    tenThenNew.append({Date{990}, std::nullopt});
+    const Row rows[] = {
+        {"closed last stays", {closed}, 3, 5.0, {closed}, false},
+        {"open closes", {open}, 2, 5.0, {NetCheck::Outage{Date{300}, now}}, true},
+        {"open after one failure stays", {open}, 1, 5.0, {open}, false},
+        {"eleventh drops the oldest", ten, 1, std::nullopt, tenThenNew, false},
+        {"no outage to close", {}, 4, 5.0, {}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<NetCheck::Outage> outages = row.before;
+        int fails = row.fails;
+        EXPECT_EQ(recordPingResult(outages, fails, row.result, now), row.fetches);
+        EXPECT_EQ(outages, row.after);
+    }
+}
+
+TEST(PublicAddress, TrimmedTextOfOneToSixtyThreeCharacters)
+{
+    EXPECT_EQ(publicAddressFrom(" 203.0.113.7\n"), "203.0.113.7");
+    EXPECT_EQ(publicAddressFrom("2001:db8::1\r\n"), "2001:db8::1");
+    EXPECT_EQ(publicAddressFrom(QByteArray(63, 'a')), QString(63, u'a'));
+    EXPECT_EQ(publicAddressFrom(QByteArray(64, 'a')), std::nullopt);
+    EXPECT_EQ(publicAddressFrom(" \n"), std::nullopt);
+    EXPECT_EQ(publicAddressFrom(""), std::nullopt);
+    EXPECT_EQ(publicAddressFrom("\xff\xfe"), std::nullopt);
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(KEST_TEST_DATA "/backup/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+    return file.readAll();
+}
+
+TEST(BackupInfo, ReadsThePreferencesAndTheStatus)
+{
+    const BackupInfo unreadable = parseBackupInfo(std::nullopt, {});
+    EXPECT_FALSE(unreadable.auto_);
+    EXPECT_EQ(unreadable.interval, 3600);
+    EXPECT_FALSE(unreadable.last);
+    EXPECT_FALSE(unreadable.running);
+    EXPECT_FALSE(unreadable.progress);
+
+    const BackupInfo full = parseBackupInfo(fixture("prefs-two-destinations.plist"), fixture("status-running.plist"));
+    EXPECT_TRUE(full.auto_);
+    EXPECT_EQ(full.interval, 7200);
+    ASSERT_TRUE(full.last);
+    // 2026-03-02 10:00:00 UTC, the later of both destinations' dates.
+    EXPECT_EQ(full.last->seconds, Date::fromDateTime(QDateTime::fromString("2026-03-02T10:00:00Z", Qt::ISODate)).seconds);
+    EXPECT_TRUE(full.running);
+    EXPECT_EQ(full.progress, 0.25);
+
+    const BackupInfo odd = parseBackupInfo(fixture("prefs-wrong-types.plist"), fixture("status-idle.plist"));
+    EXPECT_FALSE(odd.auto_);
+    EXPECT_EQ(odd.interval, 3600);
+    EXPECT_FALSE(odd.last);
+    EXPECT_FALSE(odd.running);
+    EXPECT_FALSE(odd.progress);
+
+    const BackupInfo textPercent = parseBackupInfo(fixture("prefs-binary.plist"), fixture("status-text-percent.plist"));
+    EXPECT_TRUE(textPercent.auto_);
+    EXPECT_EQ(textPercent.progress, 0.5);
+    EXPECT_FALSE(textPercent.running) << "a flag is not the integer 1";
+}
+
+TEST(BackupInfo, ReadThroughTheWorkerOnlyWhenWanted)
+{
+    ExtrasRig rig;
+    rig.fakes.backup->preferencesFile = fixture("prefs-two-destinations.plist");
+    rig.want({"backup"});
+    ASSERT_TRUE(waitUntil([&] { return rig.source->extras().backup.has_value(); }));
+    EXPECT_EQ(rig.source->extras().backup->interval, 7200);
+}
+
+} // namespace
