@@ -1,11 +1,14 @@
 // Cost of the wire model's JSON form: a status message as the helper sends it every
 // 2 s, and a preview whose inline file (up to 1,000,000 bytes, 1.2 MB as Base64) is the
-// largest field a message carries. Each is encoded to an envelope line and decoded back.
+// largest field a message carries. Each is encoded to an envelope line and decoded back;
+// the preview's decode is printed beside a plain Qt parse of the same line.
 #include "protocol/model/envelope.h"
 #include "protocol/model/message.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 
 namespace {
@@ -80,15 +83,42 @@ void decode(benchmark::State &state, const Message &message)
     state.SetBytesProcessed(state.iterations() * line.size());
 }
 
+// The floor for a decode: Qt's own parse of the same line and its own Base64 decode of the
+// file's text, with no checking of types or of the Base64 itself.
+void plainQtDecode(benchmark::State &state, const Message &message)
+{
+    const QByteArray line = encodeEnvelopeLine(message).value().chopped(1);
+    qsizetype fileBytes = 0;
+    for (auto _ : state) {
+        const QJsonObject preview = QJsonDocument::fromJson(line)
+                                        .object()
+                                        .value(QLatin1String("msg"))
+                                        .toObject()
+                                        .value(QLatin1String("previewData"))
+                                        .toObject()
+                                        .value(QLatin1String("_0"))
+                                        .toObject();
+        QByteArray file = QByteArray::fromBase64(preview.value(QLatin1String("file")).toString().toLatin1());
+        fileBytes = file.size();
+        benchmark::DoNotOptimize(file);
+    }
+    if (fileBytes == 0)
+        state.SkipWithError("the line holds no file");
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+
 void BM_EncodeStatus(benchmark::State &state) { encode(state, statusMessage()); }
 void BM_DecodeStatus(benchmark::State &state) { decode(state, statusMessage()); }
 void BM_EncodeInlinePreview(benchmark::State &state) { encode(state, previewMessage(1'000'000)); }
 void BM_DecodeInlinePreview(benchmark::State &state) { decode(state, previewMessage(1'000'000)); }
+void BM_PlainQtParseInlinePreview(benchmark::State &state) { plainQtDecode(state, previewMessage(1'000'000)); }
 
 BENCHMARK(BM_EncodeStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeInlinePreview)->Unit(benchmark::kMillisecond);
+// The decode should stay within 1.5 times the plain parse printed beside it.
 BENCHMARK(BM_DecodeInlinePreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQtParseInlinePreview)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

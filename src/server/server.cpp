@@ -3,6 +3,8 @@
 #include "platform/service_discovery.h"
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
+#include "server/dispatch/dispatch_limits.h"
+#include "server/links/link_retries.h"
 
 #include "nas/nas_source.h"
 #include "sources/bookmarks/bookmark_reader.h"
@@ -39,11 +41,18 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_nowPlaying(new NowPlayingSource(this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
+    m_linkRetries = std::make_unique<LinkRetries>([this](const Endpoint &) { retryLinks(); });
     m_utilityPool.setThreadPriority(QThread::LowPriority);
+    m_thumbnailPool.setMaxThreadCount(dispatch::thumbnailThreads);
+    m_controlFollowUp = dispatch::controlFollowUp;
     setUpApps();
 }
 
-Server::~Server() = default;
+Server::~Server()
+{
+    // Renders not yet started are dropped rather than waited for.
+    m_thumbnailPool.clear();
+}
 
 Server &Server::shared()
 {

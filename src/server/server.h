@@ -43,6 +43,7 @@ class AppsFeature;
 class AppsState;
 class Workspace;
 class ServiceBrowser;
+class LinkRetries;
 class Wire;
 
 // A large preview file held for the tablet to fetch in chunks.
@@ -197,6 +198,9 @@ public:
 
     // Blocking work that a tablet waits for (application scans, listings, previews).
     QThreadPool &userInitiatedPool() { return m_userInitiatedPool; }
+    // Thumbnail renders, which may take seconds each, kept apart so that they never hold up
+    // a listing or a range read; a few at a time.
+    QThreadPool &thumbnailPool() { return m_thumbnailPool; }
     // Blocking work that may wait behind the user's requests (the sidebar, the wallpaper,
     // bookmark reads, Wi-Fi rescans); low priority.
     QThreadPool &utilityPool() { return m_utilityPool; }
@@ -293,6 +297,9 @@ public:
     void setPairingCode(const QString &text);
     const LinkTimings &linkTimings() const { return m_linkTimings; }
     void setLinkTimings(LinkTimings timings) { m_linkTimings = timings; }
+    // The wait before a control command's second read of the snapshot; tests shorten it.
+    std::chrono::milliseconds controlFollowUp() const { return m_controlFollowUp; }
+    void setControlFollowUp(std::chrono::milliseconds wait) { m_controlFollowUp = wait; }
 
     // --- dispatch (dispatch/) ---------------------------------------------------------------
     // Serves one message read on a link: only from the endpoint's current link, which it
@@ -406,6 +413,8 @@ private:
     QHash<Endpoint, Date> m_heard;
     std::unique_ptr<ServiceBrowser> m_browser;
     LinkTimings m_linkTimings;
+    std::unique_ptr<LinkRetries> m_linkRetries;
+    std::chrono::milliseconds m_controlFollowUp{};
     std::unique_ptr<Sampler> m_sampler;
     ExtrasSource *m_extrasSource = nullptr;
     NASSource *m_nas = nullptr;
@@ -425,6 +434,7 @@ private:
     bool m_openSettingsIfUnreadable = false;
 
     QThreadPool m_userInitiatedPool;
+    QThreadPool m_thumbnailPool;
     std::unique_ptr<AppsState> m_appsState;
     AppsFeature *m_appsFeature = nullptr;
     // Workers of the calendar, desktop picture and update check. Declared after the

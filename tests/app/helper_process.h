@@ -74,10 +74,12 @@ public:
     void writePreferences(const QByteArray &ini) const
     {
         QDir(home_.path()).mkpath(QStringLiteral("config/Kestovar"));
-        QFile file(home_.filePath(QStringLiteral("config/Kestovar/helper.conf")));
+        QFile file(preferencesPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(ini);
     }
+
+    QString preferencesPath() const { return home_.filePath(QStringLiteral("config/Kestovar/helper.conf")); }
 
     QString socketPath() const
     {

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <memory>
 
@@ -125,17 +126,39 @@ public:
     QHash<QString, QImage> images;
 };
 
-// Renders `images` by path and notes every request.
+// Renders `images` by path and notes every request. While held, each render waits until
+// the test lets it go, as a slow thumbnailer does.
 class FakeThumbnailGenerator final : public ThumbnailGenerator {
 public:
     QImage thumbnail(const QString &path, const QSize &maxPixels) override
     {
         QMutexLocker lock(&mutex);
         requests.append({path, maxPixels});
+        while (held)
+            letGo.wait(&mutex);
         return images.value(path);
     }
 
+    void hold()
+    {
+        QMutexLocker lock(&mutex);
+        held = true;
+    }
+    void release()
+    {
+        QMutexLocker lock(&mutex);
+        held = false;
+        letGo.wakeAll();
+    }
+    qsizetype requestCount()
+    {
+        QMutexLocker lock(&mutex);
+        return requests.size();
+    }
+
     QMutex mutex;
+    QWaitCondition letGo;
+    bool held = false;
     QHash<QString, QImage> images;
     QList<std::pair<QString, QSize>> requests;
 };

@@ -219,10 +219,13 @@ TEST(CalendarFolders, ReadsTheDesktopsLocalCalendarsWithTheirNamesAndColours)
     EXPECT_TRUE(found[1].readable);
 }
 
-TEST(IcalCalendarStore, AccessFollowsWhetherACalendarCanBeRead)
+// Access means the calendar folders can be read: a readable folder with no calendar in it
+// is access to an empty list, and only where no folder exists is there nothing to decide.
+TEST(IcalCalendarStore, AccessFollowsWhetherTheCalendarFoldersCanBeRead)
 {
-    QTemporaryDir root;
-    auto store = storeOver(root.path());
+    QTemporaryDir home;
+    const QString root = home.filePath(QStringLiteral("calendars"));
+    auto store = storeOver(root);
     EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
 
     bool answered = false, granted = true;
@@ -236,8 +239,8 @@ TEST(IcalCalendarStore, AccessFollowsWhetherACalendarCanBeRead)
     EXPECT_TRUE(answered);
     EXPECT_FALSE(granted);
 
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("personal")));
-    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
+    ASSERT_TRUE(QDir().mkpath(root));
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess) << "no calendar yet";
     answered = false;
     store->requestFullAccess([&](bool ok, std::optional<QString>) {
         answered = true;
@@ -246,6 +249,11 @@ TEST(IcalCalendarStore, AccessFollowsWhetherACalendarCanBeRead)
     QCoreApplication::processEvents();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(granted);
+
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("personal")));
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
+    ASSERT_TRUE(QDir(root).rmdir(QStringLiteral("personal")));
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess) << "the last calendar deleted";
 }
 
 TEST(IcalCalendarStore, AFileAddedWhileWatchingIsReportedOnce)

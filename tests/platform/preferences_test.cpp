@@ -2,6 +2,7 @@
 #include "platform/linux/ini_preferences.h"
 #include "platform/preference_keys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -202,6 +203,28 @@ TEST(IniPreferences, OneFilePerDomainReadableByTheUserAlone)
     const QByteArray contents = file.readAll();
     EXPECT_TRUE(contents.contains("\nsetupDone=true\n")) << contents.constData();
     EXPECT_TRUE(contents.contains("\noutages=@ByteArray([])\n")) << contents.constData();
+}
+
+// A file written by hand under the usual umask holds a code that nobody else may read: it
+// and its folder turn private when opened, before anything is written, and keep what they held.
+TEST(IniPreferences, AFileWrittenByHandTurnsPrivateWhenOpened)
+{
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/Kestovar");
+    const QString path = folder + QStringLiteral("/helper.conf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pairingCode=ABCD-EFGH\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+    IniPreferences preferences(root.path(), QStringLiteral("helper"));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(preferences.value(QString::fromLatin1(prefkey::pairingCode)).toString(), QStringLiteral("ABCD-EFGH"));
 }
 
 TEST(IniPreferences, WritesKeepWhatTheFileAlreadyHeld)

@@ -168,12 +168,30 @@ TEST(JsonForm, StrictBooleansAndBase64)
     EXPECT_TRUE(decode<Sample>(sample("true", "")));
     EXPECT_FALSE(decode<Sample>(sample("1", "")));
     EXPECT_FALSE(decode<Sample>(sample("\"true\"", "")));
-    const char *badBase64[] = {"AP8", "AP8=\\n", "A P8=", "AP-_", "AP==AP8=", "=AP8"};
+    // Only the one text each byte string has: the bits the padding leaves unused are zero
+    // ("QR==" would be "A" written as "QQ==").
+    // A character beyond Latin-1 whose low byte is a Base64 digit is no digit either.
+    const char *badBase64[] = {"AP8",  "AP8=\\n", "A P8=", "AP-_",  "AP==AP8=",    "=AP8",       "QR==",
+                               "QUF=", "AP9=",     "====",  "A===", "AP8==",       "\\u00c1P8=", "\\u0141P8="};
     for (const char *b : badBase64)
         EXPECT_FALSE(decode<Sample>(sample("false", b))) << b;
-    const auto ok = decode<Sample>(sample("false", "aGk="));
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->blob, QByteArray("hi"));
+    const struct {
+        const char *text;
+        QByteArray bytes;
+    } goodBase64[] = {
+        {"", QByteArray()},
+        {"aGk=", "hi"},
+        {"QQ==", "A"},
+        {"AP8=", QByteArray("\x00\xff", 2)},
+        {"+/+/", QByteArray("\xfb\xff\xbf", 3)},
+        {"AAECAwQF", QByteArray("\x00\x01\x02\x03\x04\x05", 6)},
+    };
+    for (const auto &g : goodBase64) {
+        const auto ok = decode<Sample>(sample("false", g.text));
+        ASSERT_TRUE(ok) << g.text;
+        EXPECT_EQ(ok->blob, g.bytes) << g.text;
+        EXPECT_EQ(ok->blob.toBase64(), QByteArray(g.text)) << "written back as read";
+    }
 }
 
 TEST(JsonForm, EnumReading)

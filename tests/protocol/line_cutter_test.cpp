@@ -48,21 +48,24 @@ TEST(LineCutter, GivesBackTheRoomOfALongLineOnceItIsCut)
     EXPECT_EQ(read(cutter, "\n"), QList<QByteArray>{"tail"});
 }
 
+// The bound as a number, not the cutter's own constant: a line of 64 MiB is taken.
+constexpr qsizetype lineBound = 64 * 1024 * 1024;
+
 TEST(LineCutter, TakesALineOfExactlyTheBound)
 {
     LineCutter cutter;
-    feedInPieces(cutter, LineCutter::maxBufferedBytes, 'x');
+    feedInPieces(cutter, lineBound, 'x');
     EXPECT_FALSE(cutter.overflowed());
     const auto lines = read(cutter, "\nnext\n");
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].size(), LineCutter::maxBufferedBytes);
+    EXPECT_EQ(lines[0].size(), lineBound);
     EXPECT_EQ(lines[1], "next");
 }
 
 TEST(LineCutter, RefusesAnUnfinishedLinePastTheBoundForGood)
 {
     LineCutter cutter;
-    feedInPieces(cutter, LineCutter::maxBufferedBytes, 'x');
+    feedInPieces(cutter, lineBound, 'x');
     cutter.append("y");
     EXPECT_FALSE(cutter.nextLine());
     EXPECT_FALSE(cutter.finishRead());
@@ -74,7 +77,7 @@ TEST(LineCutter, RefusesAnUnfinishedLinePastTheBoundForGood)
 TEST(LineCutter, RefusesACompleteLinePastTheBoundInOneRead)
 {
     LineCutter cutter;
-    QByteArray bytes = "first\n" + QByteArray(LineCutter::maxBufferedBytes + 1, 'x') + "\nafter\n";
+    QByteArray bytes = "first\n" + QByteArray(lineBound + 1, 'x') + "\nafter\n";
     cutter.append(bytes);
     const auto first = cutter.nextLine();
     ASSERT_TRUE(first);

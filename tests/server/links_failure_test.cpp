@@ -3,6 +3,7 @@
 #include "fakes/fake_connection.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -45,6 +46,84 @@ TEST(TabletLinks, WrongKeyMarksThePairingFailedAndRetriesAfterTheLongerWaitUntil
     ASSERT_TRUE(waitUntil([&] { return readied(*right, 1); }, 10s));
     EXPECT_FALSE(server->pairFailed());
     EXPECT_EQ(server->clients(), 1);
+}
+
+// A local port where nothing listens: every attempt there is refused before the link is ready.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// Three browse changes: a tablet that never resolves comes, goes and comes again.
+void threeBrowseChanges(FakeServiceDiscovery &discovery)
+{
+    const Endpoint bystander = tabletEndpoint(QStringLiteral("bystander"));
+    for (bool advertised : {true, false, true}) {
+        if (advertised)
+            discovery.advertise(bystander, std::nullopt);
+        else
+            discovery.withdraw(bystander);
+        QCoreApplication::processEvents(); // the browser reports the change
+    }
+    spin(100ms); // an attempt started meanwhile would have resolved its endpoint by now
+}
+
+// A tablet whose link fails before it is ready is tried once per retry wait: browse changes
+// in between start no attempt (each would start a further cycle of its own), while the
+// endpoint vanishing and coming back, or a new code, connect at once.
+TEST(TabletLinks, ANeverReadyEndpointIsTriedOncePerRetryWaitWhateverTheBrowseChanges)
+{
+    const Endpoint endpoint = tabletEndpoint(QStringLiteral("tablet"));
+    const ServiceAddress refusing{QHostAddress(QHostAddress::LocalHost), closedPort()};
+    {
+        FakeServerPlatform fakes;
+        LinkTimings timings;
+        timings.retryNeverReady = 1h; // never due during the test
+        auto server = makeLinkServer(fakes.platform(), timings);
+        server->setPairingKey(testKey("ABCDEFGH"));
+        const auto attempts = [&] { return fakes.discovery->resolutions().count(endpoint); };
+        const auto failedAfter = [&](qsizetype n) {
+            return waitUntil([&] { return attempts() == n && !server->links().contains(endpoint); }, 10s);
+        };
+        fakes.discovery->advertise(endpoint, refusing);
+        server->startBrowsing();
+        ASSERT_TRUE(failedAfter(1));
+        EXPECT_TRUE(server->pairFailed());
+
+        threeBrowseChanges(*fakes.discovery);
+        EXPECT_EQ(attempts(), 1) << "browse changes wait for the retry";
+
+        fakes.discovery->withdraw(endpoint);
+        QCoreApplication::processEvents();
+        fakes.discovery->advertise(endpoint, refusing);
+        ASSERT_TRUE(failedAfter(2)) << "back after vanishing: at once";
+
+        server->setPairingCode(QStringLiteral("BCDEFGHJ"));
+        ASSERT_TRUE(failedAfter(3)) << "a new code: at once";
+        threeBrowseChanges(*fakes.discovery);
+        EXPECT_EQ(attempts(), 3);
+    }
+    {
+        // With a short wait the retry itself connects, and browse changes all along never
+        // add attempts: a loaded machine can only make fewer.
+        FakeServerPlatform fakes;
+        LinkTimings timings;
+        timings.retryNeverReady = 400ms;
+        auto server = makeLinkServer(fakes.platform(), timings);
+        server->setPairingKey(testKey("ABCDEFGH"));
+        const auto attempts = [&] { return fakes.discovery->resolutions().count(endpoint); };
+        fakes.discovery->advertise(endpoint, refusing);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        server->startBrowsing();
+        while (attempts() < 4) {
+            threeBrowseChanges(*fakes.discovery);
+            ASSERT_LT(elapsed.elapsed(), 30'000) << "the retry comes by itself";
+        }
+        EXPECT_LE(attempts() - 1, elapsed.elapsed() / 400) << attempts() << " attempts in " << elapsed.elapsed() << " ms";
+    }
 }
 
 TEST(TabletLinks, WithdrawnTabletLosesItsLinkAndGetsNoNewOne)

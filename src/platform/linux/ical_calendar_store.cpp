@@ -37,13 +37,23 @@ IcalCalendarStore::IcalCalendarStore(CalendarLocations locations, QTimeZone loca
 CalendarAuthorization IcalCalendarStore::authorizationStatus() const
 {
     const QList<CalendarFolder> calendars = findCalendars(locations_, false);
-    if (calendars.isEmpty())
-        return CalendarAuthorization::notDetermined;
     for (const CalendarFolder &calendar : calendars) {
         if (calendar.readable)
             return CalendarAuthorization::fullAccess;
     }
-    return CalendarAuthorization::denied;
+    if (!calendars.isEmpty())
+        return CalendarAuthorization::denied;
+    // No calendar: readable folders where calendars live are access to an empty list (the
+    // user deleted the last one, or has not made one yet), not an open question.
+    QStringList folders = locations_.vdirRoots;
+    if (!locations_.evolutionCalendars.isEmpty())
+        folders.append(locations_.evolutionCalendars);
+    for (const QString &folder : std::as_const(folders)) {
+        const QFileInfo info(folder);
+        if (info.isDir() && info.isReadable() && info.isExecutable())
+            return CalendarAuthorization::fullAccess;
+    }
+    return CalendarAuthorization::notDetermined;
 }
 
 void IcalCalendarStore::requestFullAccess(AccessAnswer answer)

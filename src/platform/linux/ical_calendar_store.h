@@ -10,8 +10,8 @@
 namespace kest {
 
 // The user's local iCalendar calendars, read afresh from their files at every request.
-// Access counts as granted while at least one calendar can be read; there is nobody to
-// ask, so a request is answered at once. Changes to the folders and files are watched
+// Access counts as granted while a calendar, or with none the folders that would hold
+// them, can be read; there is nobody to ask, so a request is answered at once. Changes to the folders and files are watched
 // and reported once things have been quiet for a moment.
 class IcalCalendarStore final : public CalendarStore {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kest {
@@ -16,17 +17,22 @@ QString domainFile(const QString &configRoot, const QString &domain)
         + QLatin1Char('/') + domain + QLatin1String(".conf");
 }
 
-// Creates the file, readable and writable by the user alone, before the first
-// write: the settings file is replaced atomically on every sync, and the
-// replacement takes over the permissions of the file it replaces.
+// Makes the folder and the file readable and writable by the user alone before anything
+// is read or written, creating them when missing: a file written by hand (the pairing code,
+// before the settings window exists) gets the usual umask's 0644, and the settings file is
+// replaced atomically on every sync, the replacement taking over the permissions of the
+// file it replaces.
 QString prepareFile(const QString &configRoot, const QString &domain)
 {
     const QString path = domainFile(configRoot, domain);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
         ::close(fd);
+    }
     return path;
 }
 

@@ -7,8 +7,8 @@
 
 namespace kest {
 
-// One INI file per domain, <configRoot>/Kestovar/<domain>.conf, readable by the
-// user alone. Every write is synced to disk at once.
+// One INI file per domain, <configRoot>/Kestovar/<domain>.conf, the file and its folder
+// made private to the user when opened. Every write is synced to disk at once.
 class IniPreferences final : public Preferences {
 public:
     static constexpr char organisation[] = "Kestovar";

@@ -85,8 +85,8 @@ void takeSuccess(pa_context *, int success, void *userdata)
 
 } // namespace
 
-PulseAudioSystem::PulseAudioSystem(QString server, std::chrono::milliseconds timeout)
-    : m_server(std::move(server)), m_timeout(timeout)
+PulseAudioSystem::PulseAudioSystem(QString server, std::chrono::milliseconds timeout, QuietClock quietClock)
+    : m_server(std::move(server)), m_timeout(timeout), m_quietClock(std::move(quietClock))
 {
 }
 
@@ -115,7 +115,7 @@ bool PulseAudioSystem::runUntil(const std::function<bool()> &done)
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now());
         if (left.count() <= 0) {
-            m_quietUntil = Clock::now() + kQuietAfterTimeout;
+            m_quietUntil = m_quietClock() + kQuietAfterTimeout;
             return false;
         }
         if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0
@@ -131,7 +131,7 @@ bool PulseAudioSystem::connect()
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return true;
     disconnect();
-    if (Clock::now() < m_quietUntil)
+    if (m_quietClock() < m_quietUntil)
         return false;
     m_loop = pa_mainloop_new();
     if (!m_loop)
@@ -148,7 +148,7 @@ bool PulseAudioSystem::connect()
                        && runUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
     if (!ready) {
         disconnect();
-        m_quietUntil = Clock::now() + kQuietAfterTimeout;
+        m_quietUntil = m_quietClock() + kQuietAfterTimeout;
     }
     return ready;
 }

@@ -19,13 +19,18 @@ namespace kest {
 //
 // The connection is made on first use and kept; every request runs the client's own event
 // loop on the calling thread until the answer arrives or the time-out passes. A server that
-// times out is left alone for a while, so a hung server cannot stall every snapshot.
+// times out or refuses is left alone for 10 s, so a hung or missing server cannot stall
+// every snapshot.
 class PulseAudioSystem final : public AudioSystem {
 public:
     // `server` as libpulse spells it ("unix:/run/user/1000/pulse/native"); empty means the
     // user's default server. The client never starts a server of its own.
+    // `quietClock` times the pause after a failure (tests move it); the waits for answers
+    // always follow the real clock.
+    using QuietClock = std::function<std::chrono::steady_clock::time_point()>;
     explicit PulseAudioSystem(QString server = {},
-                              std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+                              std::chrono::milliseconds timeout = std::chrono::milliseconds(500),
+                              QuietClock quietClock = &std::chrono::steady_clock::now);
     ~PulseAudioSystem() override;
     PulseAudioSystem(const PulseAudioSystem &) = delete;
     PulseAudioSystem &operator=(const PulseAudioSystem &) = delete;
@@ -52,6 +57,7 @@ private:
     QString m_server;
     std::chrono::milliseconds m_timeout;
     std::chrono::steady_clock::time_point m_deadline;
+    QuietClock m_quietClock;
     std::chrono::steady_clock::time_point m_quietUntil;
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <array>
 #include <cmath>
 
 namespace kest::json {
@@ -81,25 +82,62 @@ bool readText(const QJsonValue &v, QString &out, ReadContext &ctx)
     return true;
 }
 
-bool decodeStrictBase64(const QByteArray &text, QByteArray &out)
+namespace {
+
+// The value of each Base64 digit by character code, -1 for every other character.
+constexpr std::array<qint8, 256> base64Digits = [] {
+    std::array<qint8, 256> digits{};
+    digits.fill(-1);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        digits[uchar(alphabet[i])] = qint8(i);
+    return digits;
+}();
+
+inline int base64Digit(char16_t c)
 {
+    return c < 256 ? base64Digits[c] : -1;
+}
+
+} // namespace
+
+bool decodeStrictBase64(QStringView text, QByteArray &out)
+{
+    // One pass that checks and decodes: the text is the largest a message carries.
     const qsizetype n = text.size();
     if (n % 4 != 0)
         return false;
-    qsizetype padding = 0;
-    if (n > 0 && text[n - 1] == '=')
-        padding = (n > 1 && text[n - 2] == '=') ? 2 : 1;
-    for (qsizetype i = 0; i < n - padding; ++i) {
-        const char c = text[i];
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                        || c == '+' || c == '/';
-        if (!ok)
-            return false;
+    if (n == 0) {
+        out = QByteArray();
+        return true;
     }
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return false;
-    out = std::move(*result);
+    const char16_t *in = text.utf16();
+    const qsizetype padding = in[n - 1] != u'=' ? 0 : in[n - 2] != u'=' ? 1 : 2;
+    const qsizetype whole = padding ? n - 4 : n; // the groups of four digits
+    QByteArray bytes(n / 4 * 3 - padding, Qt::Uninitialized);
+    char *to = bytes.data();
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = base64Digit(in[i]), b = base64Digit(in[i + 1]), c = base64Digit(in[i + 2]),
+                  d = base64Digit(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return false;
+        const uint group = uint(a) << 18 | uint(b) << 12 | uint(c) << 6 | uint(d);
+        to[0] = char(group >> 16);
+        to[1] = char(group >> 8);
+        to[2] = char(group);
+        to += 3;
+    }
+    if (padding) {
+        // The bits the padding leaves unused must be zero: every byte string has one text.
+        const int a = base64Digit(in[whole]), b = base64Digit(in[whole + 1]);
+        const int c = padding == 1 ? base64Digit(in[whole + 2]) : 0;
+        if ((a | b | c) < 0 || (padding == 2 ? (b & 0x0f) : (c & 0x03)) != 0)
+            return false;
+        to[0] = char(a << 2 | b >> 4);
+        if (padding == 1)
+            to[1] = char(b << 4 | c >> 2);
+    }
+    out = std::move(bytes);
     return true;
 }
 
@@ -107,7 +145,7 @@ bool readBytes(const QJsonValue &v, QByteArray &out, ReadContext &ctx)
 {
     if (!v.isString())
         return ctx.fail(QStringLiteral("expected a Base64 string"));
-    if (!decodeStrictBase64(v.toString().toLatin1(), out))
+    if (!decodeStrictBase64(v.toString(), out))
         return ctx.fail(QStringLiteral("invalid Base64"));
     return true;
 }

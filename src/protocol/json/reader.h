@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 namespace kest::json {
@@ -47,8 +48,9 @@ bool readBool(const QJsonValue &v, bool &out, ReadContext &ctx);
 bool readText(const QJsonValue &v, QString &out, ReadContext &ctx);
 bool readBytes(const QJsonValue &v, QByteArray &out, ReadContext &ctx);
 
-// Standard Base64 only: "+" and "/", "=" padding, no whitespace or line breaks.
-bool decodeStrictBase64(const QByteArray &text, QByteArray &out);
+// Standard Base64 only: "+" and "/", "=" padding, no whitespace or line breaks, and the
+// bits the padding leaves unused zero ("QQ==", never "QR==").
+bool decodeStrictBase64(QStringView text, QByteArray &out);
 
 // Parses JSON text whose top level is an object or array.
 bool parse(const QByteArray &text, QJsonValue &out, ReadContext &ctx);

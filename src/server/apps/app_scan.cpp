@@ -1,8 +1,8 @@
 #include "server/apps/app_scan.h"
 
+#include "platform/natural_collator.h"
 #include "server/apps/app_icon.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
@@ -34,9 +34,7 @@ QString withoutLastExtension(const QString &name)
 
 void sortByName(QList<AppInfo> &apps, const QLocale &locale)
 {
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = naturalCollator(locale);
     std::stable_sort(apps.begin(), apps.end(), [&collator](const AppInfo &a, const AppInfo &b) {
         return collator.compare(a.name, b.name) < 0;
     });

@@ -1,6 +1,5 @@
 #include "server/server.h"
 
-#include "server/dispatch/dispatch_limits.h"
 #include "server/weak_owner.h"
 #include "sources/controls/controls.h"
 
@@ -12,7 +11,7 @@ void Server::control(const ControlCommand &command)
     rereadControls();
     // Every command has its own follow-up, for effects that show only later (a network
     // join); follow-ups are never merged or cancelled and only ever broadcast.
-    weakOwnerCall(dispatch::controlFollowUp, this, &Server::rereadControls);
+    weakOwnerCall(m_controlFollowUp, this, &Server::rereadControls);
 }
 
 void Server::rereadControls()

@@ -14,6 +14,8 @@ constexpr double transferLifetimeSeconds = 180;
 constexpr qint64 chunkLimit = 1'048'576;
 // Only the first this many paths of one thumbnail request are looked at.
 constexpr int thumbnailBatch = 60;
+// Thumbnail renders running at once; the others wait their turn on the thumbnail pool.
+constexpr int thumbnailThreads = 4;
 // The second read of the control snapshot after a command, for effects that show late.
 constexpr std::chrono::milliseconds controlFollowUp{1500};
 

@@ -44,7 +44,7 @@ void Server::thumbnails(const QList<QString> &paths, Wire &link)
         if (!isAllowedPath(path, roots))
             continue;
         // All at once, answered in the order they finish.
-        m_userInitiatedPool.start([this, asker, path, roots, files = m_platform.files] {
+        m_thumbnailPool.start([this, asker, path, roots, files = m_platform.files] {
             std::optional<QByteArray> png = fileThumbnailPNG(path, roots, files);
             if (!png)
                 return;

@@ -1,9 +1,9 @@
 #include "server/files/sidebar.h"
 
+#include "platform/natural_collator.h"
 #include "server/files/desktop_item.h"
 #include "server/files/directory_entries.h"
 
-#include <QCollator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -50,14 +50,7 @@ QList<DesktopItem> desktopFolderItems(const FileServices &services)
     if (!entries)
         return {};
 
-    // The file manager's order: case-insensitive, numbers by value, the user's locale. The
-    // C locale's collation ignores numeric mode, so it borrows a plain Latin one.
-    const QLocale locale = services.locale.language() == QLocale::C
-                             ? QLocale(QLocale::English, QLocale::UnitedStates)
-                             : services.locale;
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = naturalCollator(services.locale);
     std::stable_sort(entries->begin(), entries->end(), [&](const DirectoryEntry &a, const DirectoryEntry &b) {
         return collator.compare(a.name, b.name) < 0;
     });

@@ -2,6 +2,7 @@
 
 #include "platform/service_discovery.h"
 #include "protocol/wire.h"
+#include "server/links/link_retries.h"
 #include "server/weak_owner.h"
 
 #include <QPointer>
@@ -36,8 +37,9 @@ void Server::reconcileLinks(const QSet<Endpoint> &results)
         if (!results.contains(endpoint))
             dropLink(endpoint);
     recountClients();
+    m_linkRetries->keepOnly(results);
     for (const Endpoint &endpoint : results)
-        if (!links().contains(endpoint))
+        if (!links().contains(endpoint) && !m_linkRetries->heldBack(endpoint))
             connect(endpoint);
 }
 

@@ -1,7 +1,7 @@
 #include "server/server.h"
 
 #include "protocol/wire.h"
-#include "server/weak_owner.h"
+#include "server/links/link_retries.h"
 #include "sources/controls/controls.h"
 #include "sources/extras/extras_source.h"
 #include "sources/placeholders/now_playing_source.h"
@@ -34,8 +34,8 @@ void Server::linkStateChanged(const Endpoint &endpoint, Wire *link, ConnectionSt
         if (!wasReady)
             setPairFailed(true);
         dropLink(endpoint);
-        weakOwnerCall(wasReady ? m_linkTimings.retryAfterReady : m_linkTimings.retryNeverReady, this,
-                      &Server::retryLinks);
+        m_linkRetries->plan(endpoint, wasReady ? m_linkTimings.retryAfterReady : m_linkTimings.retryNeverReady,
+                            !wasReady);
         break;
     }
     case ConnectionState::setup:

@@ -5,6 +5,7 @@
 #include "platform/service_discovery.h"
 #include "protocol/pairing.h"
 #include "platform/keychain.h"
+#include "server/links/link_retries.h"
 
 namespace kest {
 
@@ -29,6 +30,7 @@ void Server::setPairingCode(const QString &text)
     for (const Endpoint &endpoint : linked)
         dropLink(endpoint);
     setClients(0);
+    m_linkRetries->clear();
     if (browser())
         reconcileLinks(browser()->results());
 }

@@ -1,11 +1,11 @@
 #include "sources/focus/focus_modes_reader.h"
 
-#include <QCollator>
+#include "platform/natural_collator.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 #include <algorithm>
 #include <functional>
@@ -78,9 +78,7 @@ std::optional<QString> readActiveMode(const QJsonValue &assertions)
 void sortModes(QList<FocusMode> &modes)
 {
     // Localized standard order: numbers by value, case ignored (2번 before 10번).
-    QCollator collator{QLocale::system().name() == QLatin1String("C") ? QLocale(QLocale::English) : QLocale::system()};
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = naturalCollator();
     std::stable_sort(modes.begin(), modes.end(), [&collator](const FocusMode &a, const FocusMode &b) {
         const bool aDefault = a.id == FocusMode::defaultModeId;
         const bool bDefault = b.id == FocusMode::defaultModeId;

@@ -2,6 +2,9 @@
 
 #include "platform_test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace kest;
 using kest::test::runTool;
 
@@ -76,8 +79,15 @@ TEST(SharedMimeFileTypes, PlayableMoviesRawPicturesAndIdentifiers)
 
 TEST(SharedMimeFileTypes, ContentsAreNeverRead)
 {
-    // A folder named like a picture is still a picture by its name; nothing is opened.
+    // A file named like a picture that holds a document is still a picture by its name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    file.close();
     SharedMimeFileTypes types;
-    const FileType t = types.typeOf(QStringLiteral("/proc/self/photo.png"));
+    const FileType t = types.typeOf(path);
+    EXPECT_EQ(t.identifier, QStringLiteral("public.png"));
     EXPECT_TRUE(t.isRawImage);
 }

@@ -40,6 +40,8 @@ TEST(X11DesktopActions, SleepsTheDisplayThroughXsetOnX11Only)
     X11DesktopActions(true, x11.tool).sleepDisplay();
     EXPECT_EQ(x11.waitForLog(), QByteArray("dpms|force|off|"));
 
+    // Nothing runs off X11, without the tool, or for an action xset has no part in.
+    ASSERT_TRUE(QFile::remove(x11.log));
     Recorder wayland;
     X11DesktopActions(false, wayland.tool).sleepDisplay();
     X11DesktopActions(true, QString()).sleepDisplay();
@@ -47,6 +49,7 @@ TEST(X11DesktopActions, SleepsTheDisplayThroughXsetOnX11Only)
     X11DesktopActions(true, x11.tool).showMissionControl();
     QThread::msleep(200);
     EXPECT_FALSE(QFile::exists(wayland.log));
+    EXPECT_FALSE(QFile::exists(x11.log)) << x11.waitForLog().constData();
 }
 
 } // namespace

@@ -55,10 +55,14 @@ TEST(AppScan, ListsEachIdentifierOnceSortedByNameNeverItself)
         desktopApp("org.f", "Same"),
         desktopApp("org.e", "Same"),           // equal names keep the workspace's order
     });
-    const AppScanResult result = AppScan(workspace, "own.helper", QLocale(QLocale::English, QLocale::UnitedStates)).run({});
-
-    EXPECT_EQ(namesOf(result.apps), (QStringList{"App 2 (org.c)", "app 3 (org.d)", "App 10 (org.a)",
-                                                 "Same (org.f)", "Same (org.e)", "Tool 2 (org.b)"}));
+    // The process's own locale is C where no locale is configured, as on CI and for services.
+    for (const QLocale &locale : {QLocale(), QLocale::c(), QLocale(QLocale::Korean, QLocale::SouthKorea)}) {
+        EXPECT_EQ(namesOf(AppScan(workspace, "own.helper", locale).run({}).apps),
+                  (QStringList{"App 2 (org.c)", "app 3 (org.d)", "App 10 (org.a)", "Same (org.f)", "Same (org.e)",
+                               "Tool 2 (org.b)"}))
+            << qPrintable(locale.name());
+    }
+    const AppScanResult result = AppScan(workspace, "own.helper").run({});
     ASSERT_TRUE(result.apps.at(2).lastUsed.has_value());
     EXPECT_EQ(result.apps.at(2).lastUsed->seconds, 7000);
     EXPECT_FALSE(result.apps.at(0).lastUsed.has_value());
@@ -157,7 +161,7 @@ TEST(AppScan, RunsOffTheMainThreadWhileTheMainThreadKeepsServing)
             release.release();
     });
     ticker.start(5);
-    test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
 
     ASSERT_TRUE(result.has_value());
     EXPECT_GE(ticks, 10);

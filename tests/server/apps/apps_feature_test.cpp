@@ -82,7 +82,7 @@ TEST(AppsFeature, ScanPushesUsageAlwaysAndTheListOnlyWhenItChanged)
 {
     Fixture f;
     f.feature.refreshApps();
-    test::waitUntil([&] { return f.state.pushed.size() >= 3; });
+    ASSERT_TRUE(test::waitUntil([&] { return f.state.pushed.size() >= 3; }));
     EXPECT_EQ(f.state.pushedNames(), (QStringList{"usage", "appList", "runningApps"}));
     ASSERT_EQ(f.state.apps_.size(), 2);
     EXPECT_EQ(f.state.apps_.first().name, "Alpha");
@@ -90,7 +90,7 @@ TEST(AppsFeature, ScanPushesUsageAlwaysAndTheListOnlyWhenItChanged)
 
     f.state.pushed.clear();
     f.feature.refreshApps();
-    test::waitUntil([&] { return !f.state.pushed.isEmpty(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !f.state.pushed.isEmpty(); }));
     test::spin(std::chrono::milliseconds(50));
     EXPECT_EQ(f.state.pushedNames(), QStringList{"usage"});
     EXPECT_EQ(f.workspace.iconLookups(), 2); // the second scan drew nothing again
@@ -111,7 +111,7 @@ TEST(AppsFeature, LaunchPushesRunningAppsAndRescansLaterTerminationOnlyPushes)
     f.workspace.launch();
     EXPECT_EQ(f.state.pushedNames(), QStringList{"runningApps"});
     EXPECT_EQ(f.workspace.scans(), 0);
-    test::waitUntil([&] { return f.state.pushed.size() >= 2; });
+    ASSERT_TRUE(test::waitUntil([&] { return f.state.pushed.size() >= 2; }));
     EXPECT_EQ(f.workspace.scans(), 1);
     EXPECT_EQ(f.state.pushed.at(1).index(), Message(msg::Usage{}).index());
 }
@@ -133,7 +133,7 @@ TEST(AppsFeature, ActivationsAreEachSavedAndPushedOnceAfterTheFirst)
 
     // The push is computed when it leaves: an activation after scheduling is in it.
     f.workspace.activate("org.x");
-    test::waitUntil([&] { return !f.state.pushed.isEmpty(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !f.state.pushed.isEmpty(); }));
     test::spin(std::chrono::milliseconds(300));
     ASSERT_EQ(f.state.pushedNames(), QStringList{"usage"});
     EXPECT_FALSE(f.state.usagePending());

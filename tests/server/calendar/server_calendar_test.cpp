@@ -111,6 +111,33 @@ TEST_F(ServerCalendar, WithAccessWithdrawnTheLastListStays)
     EXPECT_EQ(link.sent("calendar").size(), 1);
 }
 
+// An all-day event `day` days from today in the file `name` of a calendar folder.
+void writeEvent(const QDir &calendar, const QString &name, const QByteArray &uid, int day)
+{
+    const QDate date = QDate::currentDate().addDays(day);
+    QFile file(calendar.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//kest//test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+               "\r\nDTSTART;VALUE=DATE:" + date.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\nSUMMARY:" +
+               uid + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+}
+
+// A server over the real store, reading the calendars below `root`.
+struct ServerOnFiles {
+    explicit ServerOnFiles(const QString &root)
+    {
+        ServerPlatform platform = fakes.platform();
+        CalendarLocations locations;
+        locations.vdirRoots = {root};
+        platform.calendar = std::make_shared<IcalCalendarStore>(locations);
+        server = std::make_unique<Server>(platform);
+        link = std::make_unique<test::RecordingLink>(*server);
+    }
+    test::FakeServerPlatform fakes;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<test::RecordingLink> link;
+};
+
 // The real store on a calendar folder: the first grant pushes the events, a file added
 // while watching gives exactly one more push, and touching a file that did not change
 // gives none.
@@ -118,23 +145,13 @@ TEST(ServerCalendarOnFiles, AFileAddedWhileWatchingGivesOnePush)
 {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("personal")));
-    const auto write = [&](const QString &name, const QByteArray &uid, int day) {
-        const QDate date = QDate::currentDate().addDays(day);
-        QFile file(root.filePath(QStringLiteral("personal/") + name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//kest//test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
-                   "\r\nDTSTART;VALUE=DATE:" + date.toString(QStringLiteral("yyyyMMdd")).toLatin1() +
-                   "\r\nSUMMARY:" + uid + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    };
+    const QDir personal(root.filePath(QStringLiteral("personal")));
+    const auto write = [&](const QString &name, const QByteArray &uid, int day) { writeEvent(personal, name, uid, day); };
     write(QStringLiteral("first.ics"), "first", 0);
 
-    test::FakeServerPlatform fakes;
-    ServerPlatform platform = fakes.platform();
-    CalendarLocations locations;
-    locations.vdirRoots = {root.path()};
-    platform.calendar = std::make_shared<IcalCalendarStore>(locations);
-    Server server(platform);
-    test::RecordingLink link(server);
+    ServerOnFiles on(root.path());
+    Server &server = *on.server;
+    test::RecordingLink &link = *on.link;
 
     server.startCalendar(true);
     ASSERT_TRUE(test::waitUntil([&] { return link.sent("calendar").size() == 1; }));
@@ -149,6 +166,22 @@ TEST(ServerCalendarOnFiles, AFileAddedWhileWatchingGivesOnePush)
     write(QStringLiteral("first.ics"), "first", 0); // same content written again
     test::spin(1500ms);
     EXPECT_EQ(link.sent("calendar").size(), 2);
+}
+
+// Deleting the last calendar leaves readable folders and nothing in them: every tablet gets
+// the empty list, and a tablet linked later never sees the deleted events.
+TEST(ServerCalendarOnFiles, DeletingTheLastCalendarPushesAnEmptyList)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("personal")));
+    writeEvent(QDir(root.filePath(QStringLiteral("personal"))), QStringLiteral("first.ics"), "first", 0);
+    ServerOnFiles on(root.path());
+    on.server->startCalendar(true);
+    ASSERT_TRUE(test::waitUntil([&] { return on.server->calendar().size() == 1; }));
+
+    ASSERT_TRUE(QDir(root.filePath(QStringLiteral("personal"))).removeRecursively());
+    ASSERT_TRUE(test::waitUntil([&] { return on.link->sent("calendar").size() == 2; }));
+    EXPECT_TRUE(on.server->calendar().isEmpty());
 }
 
 } // namespace

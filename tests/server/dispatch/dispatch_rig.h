@@ -67,6 +67,7 @@ struct DispatchRig {
     // Waits for background work of the server and its hand-back to the main thread.
     void settle()
     {
+        server->thumbnailPool().waitForDone();
         server->userInitiatedPool().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "dispatch_rig.h"
 
+#include "server/dispatch/dispatch_limits.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -52,6 +54,36 @@ TEST(FileRequests, ThumbnailsRenderTheAdmittedPathsOfTheFirstSixty)
     rig.serve(msg::Thumbnails{});
     rig.settle();
     EXPECT_EQ(rig.files.thumbnails->requests.size(), 59);
+}
+
+// Slow thumbnails render a few at a time on their own pool: a listing and a range read sent
+// after 60 of them are answered while every render still hangs.
+TEST(FileRequests, ListingAndRangeReadNeverWaitBehindThumbnails)
+{
+    DispatchRig rig;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("song.mp3"), QByteArray(5000, 'x'));
+    QList<QString> paths;
+    for (int i = 0; i < 60; ++i) {
+        paths.append(dir.filePath(QStringLiteral("p%1.png").arg(i)));
+        rig.files.thumbnails->images.insert(paths.last(), square());
+    }
+    rig.files.thumbnails->hold();
+
+    rig.serve(msg::Thumbnails{paths});
+    ASSERT_TRUE(waitUntil([&] { return rig.files.thumbnails->requestCount() == dispatch::thumbnailThreads; }));
+    rig.serve(msg::ListFolder{dir.path()});
+    rig.serve(msg::ReadRange{dir.filePath("song.mp3"), 0, 10});
+    const bool answered = waitUntil([&] {
+        return !rig.repliesOf<msg::Folder>().isEmpty() && !rig.repliesOf<msg::RangeData>().isEmpty();
+    }, std::chrono::seconds(30));
+    const qsizetype rendersMeanwhile = rig.files.thumbnails->requestCount();
+    rig.files.thumbnails->release();
+    rig.settle();
+
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(rendersMeanwhile, dispatch::thumbnailThreads);
+    EXPECT_EQ(rig.repliesOf<msg::Thumbnail>().size(), 60);
 }
 
 // Open and reveal act only on what the path rule admits, and never answer.

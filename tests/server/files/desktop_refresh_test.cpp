@@ -106,5 +106,5 @@ TEST(DesktopRefresh, ServerGoneBeforeTheRebuildEnds)
     s.server->refreshDesktop();
     s.server.reset(); // waits for the job; its result is dropped with the server
     spin(std::chrono::milliseconds(50));
-    SUCCEED();
+    EXPECT_TRUE(s.connection->written().isEmpty()) << "nothing reached the link";
 }

@@ -92,7 +92,7 @@ TEST(Sidebar, DesktopOrderUnderEveryLocale)
         ASSERT_TRUE(h.mkpath(QString::fromUtf8(folder)));
     FakeFileServices fakes;
     fakes.folders->desktopFolder = h.filePath(QStringLiteral("Desktop"));
-    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::Korean, QLocale::SouthKorea),
+    for (const QLocale &locale : {QLocale(), QLocale::c(), QLocale(QLocale::Korean, QLocale::SouthKorea),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
         const auto items = listDesktopItems(fakes.services(locale));
         QStringList latin; // where Hangul goes depends on the locale

@@ -6,6 +6,7 @@
 #include "platform/keychain.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,8 @@ TEST(StartUp, TimersRepeatPreciselyAndFirstFireOnePeriodAfterStart)
     StartedServer s(platform);
     RecordingLink link(*s.server);
     s->setClients(1);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     s->start();
 
     QList<int> periods;
@@ -86,7 +89,9 @@ TEST(StartUp, TimersRepeatPreciselyAndFirstFireOnePeriodAfterStart)
         EXPECT_TRUE(timer->isActive());
         EXPECT_FALSE(timer->isSingleShot());
         EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
-        EXPECT_GT(timer->remainingTime(), timer->interval() - 500) << "not due at start";
+        // Started during start() at the earliest, so at most the time since then has
+        // passed of its first period, however long start() took (1 ms for rounding).
+        EXPECT_GE(timer->remainingTime(), timer->interval() - sinceStart.elapsed() - 1) << "not due at start";
     }
     EXPECT_EQ(periods, (QList<int>{300, 60, 60, 2, 5, 300, 60, 30}));
 

@@ -1,14 +1,20 @@
 // The sampler against this machine's own kernel: procfs, a loop-mounted disk image and
 // interfaces in a private network namespace.
 #include "platform/linux/linux_interface_table.h"
+#include "sources/status/mount_table.h"
+#include "sources/status/network_figures.h"
 #include "sources/status/sampler.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -50,6 +56,46 @@ int run(const QString &program, const QStringList &args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+QByteArray output(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+// The interfaces this machine has that the sampler counts, by iproute2's reading: wired and
+// wireless ones with an IPv4 address that is not link-local. None on a machine that has
+// only its loopback.
+std::optional<QSet<QString>> countedInterfaces()
+{
+    const QJsonDocument links = QJsonDocument::fromJson(output(QStringLiteral("ip"), {"-j", "-4", "addr"}));
+    if (!links.isArray())
+        return std::nullopt;
+    QSet<QString> names;
+    for (const QJsonValue link : links.array()) {
+        for (const QJsonValue address : link[QLatin1String("addr_info")].toArray()) {
+            const QString name = address[QLatin1String("label")].toString(link[QLatin1String("ifname")].toString());
+            const QString ip = address[QLatin1String("local")].toString();
+            if (isCountedInterface(name) && !ip.isEmpty() && !ip.startsWith(u"169.254"))
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+// How many internal volumes the list holds on this machine: the start-up disk alone, when
+// findmnt shows "/" on a disk file system (not an overlay, as in many containers).
+int internalVolumes()
+{
+    const QJsonArray root = QJsonDocument::fromJson(output(QStringLiteral("findmnt"), {"-J", "-o", "FSTYPE", "/"}))
+                                .object()
+                                .value(QLatin1String("filesystems"))
+                                .toArray();
+    return root.size() == 1 && isLocalDiskFileSystem(root.first()[QLatin1String("fstype")].toString()) ? 1 : 0;
+}
+
 } // namespace
 
 TEST(LiveSystem, SamplesThisMachine)
@@ -80,9 +126,16 @@ TEST(LiveSystem, SamplesThisMachine)
     ASSERT_TRUE(s.uptime);
     EXPECT_NEAR(*s.uptime, uptime, 2);
     EXPECT_TRUE(s.netInBps && s.netOutBps);
+    ASSERT_TRUE(s.interfaces);
+    QSet<QString> listed;
     for (const NetInterface &n : *s.interfaces) {
         EXPECT_FALSE(n.ip.startsWith(u"169.254")) << n.bsd.toStdString();
         EXPECT_GE(n.inBps, 0);
+        listed.insert(n.bsd);
+    }
+    if (const auto counted = countedInterfaces()) {
+        EXPECT_EQ(listed, *counted);
+        EXPECT_EQ(s.ip.has_value(), !counted->isEmpty());
     }
     EXPECT_TRUE(s.name);
     EXPECT_TRUE(json::encode(s));
@@ -132,7 +185,8 @@ TEST(LiveSystem, LoopMountedVolumes)
 
     const QList<Volume> volumes = Sampler().volumes();
     ASSERT_FALSE(volumes.isEmpty());
-    EXPECT_TRUE(volumes.first().isInternal);
+    const int expectedInternal = internalVolumes();
+    EXPECT_EQ(volumes.first().isInternal, expectedInternal > 0);
     int internal = 0;
     const Volume *disk = nullptr, *spaced = nullptr;
     for (const Volume &v : volumes) {
@@ -145,7 +199,7 @@ TEST(LiveSystem, LoopMountedVolumes)
         EXPECT_NE(v.name, QStringLiteral("rootagain"));
         EXPECT_NE(v.name, QStringLiteral("disk")) << "label not found";
     }
-    EXPECT_EQ(internal, 1);
+    EXPECT_EQ(internal, expectedInternal);
     ASSERT_TRUE(disk);
     ASSERT_TRUE(spaced);
     EXPECT_FALSE(disk->isInternal);

@@ -3,9 +3,17 @@
 
 #include "support/test_daemons.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kest {
 namespace {
@@ -94,6 +102,78 @@ TEST(PulseAudioUnreachable, AnswersNothingAtOnce)
     EXPECT_FALSE(outputVolume(audio));
     EXPECT_TRUE(audioOutputs(audio).isEmpty());
     setOutputVolume(audio, 0.5); // does nothing and does not hang
+}
+
+// A moved clock for the pause after a failure.
+struct QuietClock {
+    std::chrono::steady_clock::time_point now{};
+    PulseAudioSystem::QuietClock function()
+    {
+        return [this] { return now; };
+    }
+};
+
+// A server that refused is not asked again for 10 s, even once it runs; the first request
+// after that finds it.
+TEST(PulseAudioQuietPeriod, ARefusingServerIsLeftAloneForTenSecondsThenFound)
+{
+    using namespace std::chrono_literals;
+    test::PulseDaemon daemon; // not running yet: its socket refuses
+    QuietClock clock;
+    PulseAudioSystem audio(daemon.server(), 2000ms, clock.function());
+    EXPECT_FALSE(audio.devices());
+    if (!daemon.start())
+        GTEST_SKIP() << "no PulseAudio daemon can run here";
+    ASSERT_FALSE(daemon.pactl({QStringLiteral("info")}).isEmpty()) << "the daemon answers";
+
+    clock.now += 9900ms;
+    EXPECT_FALSE(audio.devices()) << "still quiet";
+    EXPECT_FALSE(audio.defaultOutput()) << "still quiet";
+    clock.now += 200ms;
+    const auto devices = audio.devices();
+    ASSERT_TRUE(devices) << "asked again after 10 s";
+    EXPECT_EQ(devices->size(), 1);
+}
+
+// A server that takes the connection and never answers costs one time-out per 10 s: the
+// requests in between make no attempt. Each attempt shows as a connection waiting on the
+// listening socket.
+TEST(PulseAudioQuietPeriod, AHungServerCostsOneAttemptPerTenSeconds)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("native")));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const auto closeListener = qScopeGuard([&] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    // The connections made since the last look, each closed at once.
+    const auto attempts = [&] {
+        int count = 0;
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ++count)
+            ::close(fd);
+        return count;
+    };
+
+    QuietClock clock;
+    PulseAudioSystem audio(QStringLiteral("unix:") + dir.filePath(QStringLiteral("native")), 100ms,
+                           clock.function());
+    EXPECT_FALSE(audio.devices());
+    EXPECT_EQ(attempts(), 1);
+    for (const std::chrono::milliseconds step : {1000ms, 4000ms, 4900ms}) {
+        clock.now += step;
+        EXPECT_FALSE(audio.devices());
+        EXPECT_FALSE(audio.volume(0));
+        EXPECT_EQ(attempts(), 0) << "quiet";
+    }
+    clock.now += 100ms;
+    EXPECT_FALSE(audio.devices());
+    EXPECT_EQ(attempts(), 1) << "asked again after 10 s";
 }
 
 } // namespace
