@@ -49,9 +49,9 @@ private:
 
 // A private session bus with the notification service stood in for by python-dbusmock,
 // which logs every call it receives.
-class PrivateBus {
+class NotificationBus {
 public:
-    PrivateBus()
+    NotificationBus()
     {
         daemon_.start(QStringLiteral("/usr/bin/dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
@@ -60,7 +60,7 @@ public:
             address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
         name_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
-    ~PrivateBus()
+    ~NotificationBus()
     {
         QDBusConnection::disconnectFromBus(name_);
         for (QProcess *p : {&mock_, &daemon_}) {

@@ -67,7 +67,7 @@ TEST_F(ServerUpdate, RefusedNoticesLeaveTheRecordAlone)
 // notification service on a private bus: one notice in all.
 TEST_F(ServerUpdate, OneNoticePerVersionAcrossRuns)
 {
-    test::PrivateBus bus;
+    test::NotificationBus bus;
     ASSERT_TRUE(bus.startNotificationService());
     for (int run = 0; run < 2; ++run) {
         ServerPlatform platform = fakes.platform();

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
 {
-    test::PrivateBus bus;
+    test::NotificationBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     ASSERT_TRUE(bus.startNotificationService());
     FreedesktopNotifier notifier(bus.connection());
@@ -41,7 +41,7 @@ TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
 
 TEST(UpdateNoticeOnTheBus, WithoutANotificationServiceNothingIsRecorded)
 {
-    test::PrivateBus bus;
+    test::NotificationBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     FreedesktopNotifier notifier(bus.connection());
     FakePreferences preferences;
