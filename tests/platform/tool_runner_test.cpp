@@ -7,7 +7,7 @@
 namespace kest {
 namespace {
 
-QString sh(const char *script)
+QString runSh(const char *script)
 {
     return runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
 }
@@ -15,10 +15,10 @@ QString sh(const char *script)
 // Unlike the strict runner, the exit status does not matter; only output that is UTF-8 does.
 TEST(ToolRunner, OutputWhateverTheExitUnlessItIsNotUtf8)
 {
-    EXPECT_EQ(sh("echo err >&2; echo ok"), QStringLiteral("ok\n"));
-    EXPECT_EQ(sh("echo partial; exit 1"), QStringLiteral("partial\n"));
-    EXPECT_EQ(sh("printf 'caf\\303\\251'"), QStringLiteral("café"));
-    EXPECT_EQ(sh("printf 'ok\\377'"), QString());
+    EXPECT_EQ(runSh("echo err >&2; echo ok"), QStringLiteral("ok\n"));
+    EXPECT_EQ(runSh("echo partial; exit 1"), QStringLiteral("partial\n"));
+    EXPECT_EQ(runSh("printf 'caf\\303\\251'"), QStringLiteral("café"));
+    EXPECT_EQ(runSh("printf 'ok\\377'"), QString());
     EXPECT_EQ(runTool(QStringLiteral("/nonexistent/tool"), {}), QString());
     EXPECT_EQ(runToolReporting(QStringLiteral("/nonexistent/tool"), {}).pid, 0);
 }
