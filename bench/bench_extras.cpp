@@ -53,13 +53,3 @@ void BM_SendIfChangedWithNothingChanged(benchmark::State &state)
 BENCHMARK(BM_SendIfChangedWithNothingChanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
