@@ -38,18 +38,19 @@ TEST(NasExtras, ATabletWantingTheNasReceivesItsFiguresInsideTheExtras)
     ASSERT_TRUE(waitUntil([&] { return refreshes.count() == 2; }));
     rig.server->extrasSource().resendAll();
     const QList<msg::Extras> first = rig.repliesOf<msg::Extras>();
-    ASSERT_EQ(first.size(), 1);
-    ASSERT_TRUE(first.first().value.nas.has_value());
-    EXPECT_EQ(first.first().value.nas->name, QStringLiteral("DS224+"));
-    EXPECT_EQ(first.first().value.nas->temp, 44);
-    EXPECT_EQ(first.first().value.nas->volumes.size(), 1);
+    // The want itself may already have sent a changed record; the resend is the last one.
+    ASSERT_GE(first.size(), 1);
+    ASSERT_TRUE(first.last().value.nas.has_value());
+    EXPECT_EQ(first.last().value.nas->name, QStringLiteral("DS224+"));
+    EXPECT_EQ(first.last().value.nas->temp, 44);
+    EXPECT_EQ(first.last().value.nas->volumes.size(), 1);
 
     // The load poll runs when monitoring begins and after each good refresh, then every 5 s.
     ASSERT_TRUE(waitUntil([&] { return dsm.count(QStringLiteral("SYNO.Core.System.Utilization")) >= 2; },
                           std::chrono::seconds(15)));
     rig.server->extrasSource().resendAll();
     const QList<msg::Extras> second = rig.repliesOf<msg::Extras>();
-    ASSERT_EQ(second.size(), 2);
+    ASSERT_EQ(second.size(), first.size() + 1);
     EXPECT_EQ(second.last().value.nas->cpu, 0.3);
 }
 

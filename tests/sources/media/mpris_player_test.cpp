@@ -42,6 +42,9 @@ protected:
         ASSERT_TRUE(cover.save(m_dir.filePath(QStringLiteral("cover.jpg")), "JPEG"));
 
         m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        // playerctl also lists the system bus's players and gives up when that bus refuses
+        // (a socket left by a daemon that no longer runs): point it at the private bus too.
+        m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus.address());
         m_mpv.setProcessEnvironment(m_environment);
         m_mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_mpv.setStandardOutputFile(QProcess::nullDevice());
