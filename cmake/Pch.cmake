@@ -10,12 +10,17 @@ set(KEST_PCH_kest_server "${PROJECT_SOURCE_DIR}/src/server/server.h")
 #
 # Qt's "signals" keyword clashes with GLib's headers, which files that speak GLib include
 # before any Qt header; those files skip the precompiled header, and the unity batches.
+# Xlib's headers define macros named like Qt's enumerators (Unsorted, None, Bool), so files
+# that include them stay out of the unity batches too.
 function(kest_skip_pch_for_glib sources)
   foreach(src ${sources})
     file(STRINGS ${src} glib_includes REGEX "#include [<\"](glib|gio|libsecret|gobject)")
+    file(STRINGS ${src} x11_includes REGEX "#include [<\"]X11/")
     if(glib_includes)
       set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
                                                     SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(x11_includes)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()
