@@ -81,12 +81,22 @@ QList<InstalledApp> visibleApps()
     return apps;
 }
 
-std::optional<QString> displayNameFor(const QString &bundleID)
+namespace {
+
+// The desktop entry that stands for an application identifier, or none; the caller unrefs it.
+// An identifier holding "/" could name an entry outside the application folders.
+GDesktopAppInfo *appInfoFor(const QString &bundleID)
 {
     if (bundleID.isEmpty() || bundleID.contains(u'/'))
-        return std::nullopt;
-    const QByteArray id = (bundleID + desktopSuffix).toUtf8();
-    GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
+        return nullptr;
+    return g_desktop_app_info_new((bundleID + desktopSuffix).toUtf8().constData());
+}
+
+} // namespace
+
+std::optional<QString> displayNameFor(const QString &bundleID)
+{
+    GDesktopAppInfo *info = appInfoFor(bundleID);
     if (!info)
         return std::nullopt;
     const QString name = text(g_app_info_get_name(G_APP_INFO(info)));
@@ -96,10 +106,7 @@ std::optional<QString> displayNameFor(const QString &bundleID)
 
 std::optional<QString> desktopFileFor(const QString &bundleID)
 {
-    if (bundleID.isEmpty() || bundleID.contains(u'/'))
-        return std::nullopt;
-    const QByteArray id = (bundleID + desktopSuffix).toUtf8();
-    GDesktopAppInfo *info = g_desktop_app_info_new(id.constData());
+    GDesktopAppInfo *info = appInfoFor(bundleID);
     if (!info)
         return std::nullopt;
     const QString file = QFile::decodeName(g_desktop_app_info_get_filename(info));
