@@ -1,9 +1,10 @@
 #include "server/apps/app_icon.h"
 
+#include "platform/image_canvas.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 namespace kest {
 
@@ -20,15 +21,9 @@ QByteArray appIconPNG(const QString &iconFile, int side)
     if (icon.isNull())
         return {};
 
-    QImage canvas(side, side, QImage::Format_RGBA8888);
+    const QImage canvas = drawnOnCanvas(icon, QSize(side, side), QImage::Format_RGBA8888, Qt::transparent);
     if (canvas.isNull())
         return {};
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, side, side), icon);
-    }
 
     QByteArray png;
     QBuffer buffer(&png);

@@ -1,5 +1,7 @@
 #include "server/files/desktop_item.h"
 
+#include "platform/image_canvas.h"
+
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
@@ -66,15 +68,10 @@ std::optional<QByteArray> iconPNG(const QImage &image)
 {
     if (image.isNull())
         return std::nullopt;
-    QImage bitmap(iconSize, iconSize, QImage::Format_ARGB32_Premultiplied);
+    const QImage bitmap =
+        drawnOnCanvas(image, QSize(iconSize, iconSize), QImage::Format_ARGB32_Premultiplied, Qt::transparent);
     if (bitmap.isNull())
         return std::nullopt;
-    bitmap.fill(Qt::transparent);
-    {
-        QPainter painter(&bitmap);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, iconSize, iconSize), image);
-    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -1,7 +1,8 @@
 #include "sources/extras/jpeg_thumbnail.h"
 
+#include "platform/image_canvas.h"
+
 #include <QBuffer>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +20,9 @@ std::optional<QByteArray> jpegThumbnail(const QImage &image, double maxEdge)
     if (width <= 0 || height <= 0)
         return std::nullopt;
 
-    QImage canvas(width, height, QImage::Format_RGB32);
+    const QImage canvas = drawnOnCanvas(image, QSize(width, height), QImage::Format_RGB32, Qt::white);
     if (canvas.isNull())
         return std::nullopt;
-    canvas.fill(Qt::white);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, width, height), image);
-    }
 
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
