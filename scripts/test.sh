@@ -22,7 +22,4 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-# A failed test runs once more: an older helper asked to quit by a newer copy sometimes
-# crashes on its way out (about one run in three, not yet found); until that is mended, a
-# second failure still fails the suite. Remove the repeat with the mend.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

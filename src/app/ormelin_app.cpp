@@ -28,4 +28,9 @@ OrmelinApp::OrmelinApp()
 {
 }
 
+OrmelinApp::~OrmelinApp()
+{
+    Server::endShared();
+}
+
 } // namespace kest

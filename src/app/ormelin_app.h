@@ -14,6 +14,10 @@ public:
     static constexpr char name[] = "Kestovar Helper";
 
     OrmelinApp();
+    // Ends the server before the application object goes: made after it, destroyed first.
+    ~OrmelinApp();
+    OrmelinApp(const OrmelinApp &) = delete;
+    OrmelinApp &operator=(const OrmelinApp &) = delete;
 
     Server &server() const { return server_; }
 

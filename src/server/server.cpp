@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace kest {
 
 namespace {
@@ -52,17 +54,31 @@ Server::~Server()
 {
     // Renders not yet started are dropped rather than waited for.
     m_thumbnailPool.clear();
+    qDeleteAll(std::exchange(m_timers, {}));
 }
+
+namespace {
+
+Server *sharedServer = nullptr;
+bool sharedServerEnded = false;
+
+} // namespace
 
 Server &Server::shared()
 {
-    // Made and started once, on the main thread, and kept for the life of the process.
-    static Server *const instance = [] {
-        auto *server = new Server(linuxServerPlatform());
-        server->start();
-        return server;
-    }();
-    return *instance;
+    // Made and started once, on the main thread, and kept until endShared().
+    Q_ASSERT(!sharedServerEnded);
+    if (!sharedServer) {
+        sharedServer = new Server(linuxServerPlatform());
+        sharedServer->start();
+    }
+    return *sharedServer;
+}
+
+void Server::endShared()
+{
+    sharedServerEnded = true;
+    delete std::exchange(sharedServer, nullptr);
 }
 
 ControlState Server::initialControls()

@@ -75,6 +75,10 @@ public:
 
     // The one instance of the process, made and started on first use on the main thread.
     static Server &shared();
+    // Ends the one instance while the application object still stands: its worker threads
+    // and pools are joined here, not left running into the process's exit, where they
+    // would use libraries already unloaded. shared() must not be called afterwards.
+    static void endShared();
 
     // --- start-up and timers (startup/) -------------------------------------------------------
     // Construction loads the pairing key, makes the sources and fills every field; start()

@@ -79,6 +79,8 @@ public:
         file.write(ini);
     }
 
+    QString dataHome() const { return home_.filePath(QStringLiteral("data")); }
+
     QString preferencesPath() const { return home_.filePath(QStringLiteral("config/Kestovar/helper.conf")); }
 
     QString socketPath() const

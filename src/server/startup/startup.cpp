@@ -67,8 +67,7 @@ void Server::installSourceCallbacks()
 
 void Server::addTimer(seconds period, void (Server::*body)())
 {
-    // Never stopped, and not the server's child: it lives as long as the process and does
-    // nothing once the server is gone.
+    // Never stopped; the server deletes its timers when it ends.
     QTimer *timer = makeRepeatingTimer(period);
     weakOwnerTimerCall(timer, this, body);
     appendTimer(timer);
