@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;
 
-// The helper's server lives as long as the process and never stops its timers; a test's
-// server does not, so the test releases them.
+// A server started by a test, with the file services its start-up rebuilds the sidebar
+// from; the server deletes its own timers when it ends.
 struct StartedServer {
     explicit StartedServer(ServerPlatform platform)
     {
@@ -28,7 +28,6 @@ struct StartedServer {
             platform.files = files.services(); // the sidebar is rebuilt at start-up
         server = std::make_unique<Server>(std::move(platform));
     }
-    ~StartedServer() { qDeleteAll(server->timers()); }
     Server *operator->() const { return server.get(); }
     FakeFileServices files;
     std::unique_ptr<Server> server;
