@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -47,11 +48,12 @@ ConnectSection::ConnectSection(Server &server, QWidget *parent)
     auto *statusRow = new QHBoxLayout(status_);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusSymbol_ = new SymbolLabel(14);
-    statusText_ = wrappingLabel({}, TextRole::callout, {});
+    statusText_ = new QLabel;
+    statusText_->setFont(roleFont(TextRole::callout));
     statusText_->setObjectName(QStringLiteral("connectStatus"));
     statusRow->addStretch();
     statusRow->addWidget(statusSymbol_);
-    statusRow->addWidget(statusText_, 1);
+    statusRow->addWidget(statusText_);
     statusRow->addStretch();
     column->addWidget(status_);
 

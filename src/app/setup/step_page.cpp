@@ -51,8 +51,10 @@ StepPage::StepPage(SetupStep step, SetupModel &model, QWidget *parent)
     QLabel *detail = wrappingLabel(stepDetail(step), TextRole::body, tint::secondary());
     detail->setObjectName(QStringLiteral("stepDetail"));
     detail->setAlignment(Qt::AlignHCenter);
-    detail->setMaximumWidth(400);
-    column->addWidget(detail, 0, Qt::AlignHCenter);
+    // At most 400 wide: the page's column is 472. A wrapping label laid out with an
+    // alignment loses its height for width and gets cut, so it spans the column instead.
+    detail->setContentsMargins(36, 0, 36, 0);
+    column->addWidget(detail);
 
     const SetupEnvironment &env = model.environment();
     if (step == SetupStep::connect)
