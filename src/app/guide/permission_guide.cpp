@@ -21,11 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString guideText(const char *text)
-{
-    return QCoreApplication::translate("Guide", text);
-}
-
 // A numbered step: the number in a tinted circle, then the text with its bold words.
 QWidget *stepRow(int number, const QString &html, QWidget *beside = nullptr)
 {
@@ -102,9 +97,9 @@ PermissionGuide::PermissionGuide(std::shared_ptr<BookmarkAccess> access, std::sh
     QWidget *first = stepRow(1, {});
     firstStep_ = first->findChild<QLabel *>(QStringLiteral("step1"));
     steps->addWidget(first);
-    steps->addWidget(stepRow(2, boldMarkupToHtml(guideText("목록에 없으면 오른쪽 아이콘을 목록 위로 **끌어다 놓아요.**")),
+    steps->addWidget(stepRow(2, boldMarkupToHtml(QCoreApplication::translate("Guide", "목록에 없으면 오른쪽 아이콘을 목록 위로 **끌어다 놓아요.**")),
                              new AppDragIcon(52)));
-    steps->addWidget(stepRow(3, boldMarkupToHtml(guideText("맥이 **종료 후 다시 열기**를 물으면 눌러요. 다시 켜지면 끝이에요."))));
+    steps->addWidget(stepRow(3, boldMarkupToHtml(QCoreApplication::translate("Guide", "맥이 **종료 후 다시 열기**를 물으면 눌러요. 다시 켜지면 끝이에요."))));
     waiting->addLayout(steps);
 
     auto *waitRow = new QHBoxLayout;
@@ -112,10 +107,10 @@ PermissionGuide::PermissionGuide(std::shared_ptr<BookmarkAccess> access, std::sh
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 8);
-    auto *waitText = new QLabel(guideText("허용되기를 기다리는 중…"));
+    auto *waitText = new QLabel(QCoreApplication::translate("Guide", "허용되기를 기다리는 중…"));
     waitText->setFont(roleFont(TextRole::callout));
     setTextColor(*waitText, tint::secondary());
-    auto *reopen = new QPushButton(guideText("시스템 설정 다시 열기"));
+    auto *reopen = new QPushButton(QCoreApplication::translate("Guide", "시스템 설정 다시 열기"));
     reopen->setObjectName(QStringLiteral("reopenSettings"));
     connect(reopen, &QPushButton::clicked, this, [this] { access_->openDiskAccessSettings(); });
     waitRow->addWidget(spinner);
@@ -139,7 +134,7 @@ QString PermissionGuide::browserName() const
 {
     const std::optional<Browser> browser = access_->browser();
     if (!browser)
-        return guideText("브라우저");
+        return QCoreApplication::translate("Guide", "브라우저");
     return browser->value() == Browser::chrome ? QStringLiteral("Chrome") : QStringLiteral("Safari");
 }
 
@@ -148,14 +143,15 @@ void PermissionGuide::updateTexts()
     const bool readable = access_->readable();
     const QString browser = browserName();
     symbol_->setSymbol(readable ? symbols::check() : symbols::unlock(), readable ? tint::green() : tint::accent());
-    title_->setText(readable ? guideText("다 됐어요!") : guideText("한 번만 허용해 주세요"));
-    subtitle_->setText(readable ? guideText("%1 즐겨찾기가 아이패드에 들어왔어요.").arg(browser)
-                                : guideText("%1 즐겨찾기를 아이패드로 가져오려면 필요해요.").arg(browser));
+    title_->setText(readable ? QCoreApplication::translate("Guide", "다 됐어요!")
+                             : QCoreApplication::translate("Guide", "한 번만 허용해 주세요"));
+    subtitle_->setText(readable ? QCoreApplication::translate("Guide", "%1 즐겨찾기가 아이패드에 들어왔어요.").arg(browser)
+                                : QCoreApplication::translate("Guide", "%1 즐겨찾기를 아이패드로 가져오려면 필요해요.").arg(browser));
     explanation_->setText(
-        guideText("%1의 즐겨찾기 파일은 맥이 보호하고 있어요. %2가 읽을 수 있게 허용해 주세요. 즐겨찾기 막대만 읽고, 맥 밖으로 보내지 않아요.")
+        QCoreApplication::translate("Guide", "%1의 즐겨찾기 파일은 맥이 보호하고 있어요. %2가 읽을 수 있게 허용해 주세요. 즐겨찾기 막대만 읽고, 맥 밖으로 보내지 않아요.")
             .arg(browser, appName_));
     firstStep_->setText(
-        boldMarkupToHtml(guideText("방금 열린 **시스템 설정** 창의 목록에서 **%1** 옆 스위치를 켜요.")).arg(appName_.toHtmlEscaped()));
+        boldMarkupToHtml(QCoreApplication::translate("Guide", "방금 열린 **시스템 설정** 창의 목록에서 **%1** 옆 스위치를 켜요.")).arg(appName_.toHtmlEscaped()));
     waitingPart_->setVisible(!readable);
     setFixedHeight(layout()->totalHeightForWidth(400));
 }

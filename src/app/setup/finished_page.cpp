@@ -15,7 +15,6 @@ FinishedPage::FinishedPage(SetupModel &model, QWidget *parent)
     : QWidget(parent)
     , model_(model)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("Setup", text); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(12);
@@ -25,7 +24,7 @@ FinishedPage::FinishedPage(SetupModel &model, QWidget *parent)
     seal->setFixedHeight(60);
     seal->setSymbol(symbols::check(), tint::green());
     column->addWidget(seal, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(tr("준비 끝!"));
+    auto *title = new QLabel(QCoreApplication::translate("Setup", "준비 끝!"));
     title->setFont(roleFont(TextRole::title2, QFont::DemiBold));
     column->addWidget(title, 0, Qt::AlignHCenter);
 
@@ -38,7 +37,7 @@ FinishedPage::FinishedPage(SetupModel &model, QWidget *parent)
         auto *name = new QLabel(stepTitle(step));
         name->setObjectName(QStringLiteral("summary-") + rawValue(step));
         name->setFont(roleFont(TextRole::body));
-        skippedLabels_[stepIndex(step)] = new QLabel(tr("건너뜀"));
+        skippedLabels_[stepIndex(step)] = new QLabel(QCoreApplication::translate("Setup", "건너뜀"));
         skippedLabels_[stepIndex(step)]->setObjectName(QStringLiteral("skipped-") + rawValue(step));
         skippedLabels_[stepIndex(step)]->setFont(roleFont(TextRole::body));
         setTextColor(*skippedLabels_[stepIndex(step)], tint::secondary());
@@ -52,7 +51,7 @@ FinishedPage::FinishedPage(SetupModel &model, QWidget *parent)
     rowsBox->setLayout(rows);
     column->addWidget(rowsBox, 0, Qt::AlignHCenter);
 
-    footnote_ = wrappingLabel(tr("건너뛴 것은 설정 창의 \"처음 설정 다시 보기\"에서 언제든 할 수 있어요."),
+    footnote_ = wrappingLabel(QCoreApplication::translate("Setup", "건너뛴 것은 설정 창의 \"처음 설정 다시 보기\"에서 언제든 할 수 있어요."),
                               TextRole::callout, tint::secondary());
     footnote_->setObjectName(QStringLiteral("footnote"));
     footnote_->setAlignment(Qt::AlignHCenter);

@@ -14,11 +14,6 @@ namespace kest {
 
 namespace {
 
-QString stepText(const char *text)
-{
-    return QCoreApplication::translate("Setup", text);
-}
-
 constexpr const char *rawValues[] = {"connect", "calendar", "accessibility", "music", "location", "disk"};
 
 } // namespace
@@ -39,12 +34,12 @@ std::optional<SetupStep> setupStepFromRawValue(QStringView raw)
 QString stepTitle(SetupStep step)
 {
     switch (step) {
-    case SetupStep::connect: return stepText("아이패드와 연결하기");
-    case SetupStep::calendar: return stepText("캘린더");
-    case SetupStep::accessibility: return stepText("손쉬운 사용");
-    case SetupStep::music: return stepText("음악 조작");
-    case SetupStep::location: return stepText("위치");
-    case SetupStep::disk: return stepText("전체 디스크 접근");
+    case SetupStep::connect: return QCoreApplication::translate("Setup", "아이패드와 연결하기");
+    case SetupStep::calendar: return QCoreApplication::translate("Setup", "캘린더");
+    case SetupStep::accessibility: return QCoreApplication::translate("Setup", "손쉬운 사용");
+    case SetupStep::music: return QCoreApplication::translate("Setup", "음악 조작");
+    case SetupStep::location: return QCoreApplication::translate("Setup", "위치");
+    case SetupStep::disk: return QCoreApplication::translate("Setup", "전체 디스크 접근");
     }
     return {};
 }
@@ -53,18 +48,18 @@ QString stepDetail(SetupStep step)
 {
     switch (step) {
     case SetupStep::connect:
-        return stepText("아이패드에서 %1 앱을 열면 화면 가운데에 연결 코드 8글자가 보여요. 그 코드를 아래에 넣어 주세요. "
+        return QCoreApplication::translate("Setup", "아이패드에서 %1 앱을 열면 화면 가운데에 연결 코드 8글자가 보여요. 그 코드를 아래에 넣어 주세요. "
                   "맥과 아이패드는 같은 와이파이에 있어야 해요.")
             .arg(tabletAppName());
-    case SetupStep::calendar: return stepText("아이패드의 일정 위젯에 오늘 일정을 보여 줘요.");
+    case SetupStep::calendar: return QCoreApplication::translate("Setup", "아이패드의 일정 위젯에 오늘 일정을 보여 줘요.");
     case SetupStep::accessibility:
-        return stepText("파이널 컷 같은 편집 앱의 내보내기 진행률을 보여 줘요. 영상 편집을 하지 않으면 건너뛰어도 돼요.");
+        return QCoreApplication::translate("Setup", "파이널 컷 같은 편집 앱의 내보내기 진행률을 보여 줘요. 영상 편집을 하지 않으면 건너뛰어도 돼요.");
     case SetupStep::music:
-        return stepText("아이패드의 음악 페이지와 재생·다음 곡 버튼에 필요해요. 음악 앱이 열리고, 맥이 허용할지 물어봐요. "
+        return QCoreApplication::translate("Setup", "아이패드의 음악 페이지와 재생·다음 곡 버튼에 필요해요. 음악 앱이 열리고, 맥이 허용할지 물어봐요. "
                   "Spotify와 Chrome은 처음 쓸 때 따로 물어봐요.");
-    case SetupStep::location: return stepText("조작 줄에 주변 Wi-Fi 이름을 보여 줘요. 맥은 Wi-Fi 이름을 위치 정보로 취급해요.");
+    case SetupStep::location: return QCoreApplication::translate("Setup", "조작 줄에 주변 Wi-Fi 이름을 보여 줘요. 맥은 Wi-Fi 이름을 위치 정보로 취급해요.");
     case SetupStep::disk:
-        return stepText("마지막 단계예요. 브라우저 즐겨찾기 줄과 집중 모드 목록에 필요해요. 허용하면 맥이 이 앱을 한 번 껐다 켜요.");
+        return QCoreApplication::translate("Setup", "마지막 단계예요. 브라우저 즐겨찾기 줄과 집중 모드 목록에 필요해요. 허용하면 맥이 이 앱을 한 번 껐다 켜요.");
     }
     return {};
 }
@@ -72,12 +67,12 @@ QString stepDetail(SetupStep step)
 QString stepActionTitle(SetupStep step)
 {
     switch (step) {
-    case SetupStep::connect: return stepText("연결");
-    case SetupStep::calendar: return stepText("캘린더 허용하기");
-    case SetupStep::accessibility: return stepText("허용 창 열기");
-    case SetupStep::music: return stepText("음악 앱 열고 허용하기");
-    case SetupStep::location: return stepText("위치 허용하기");
-    case SetupStep::disk: return stepText("시스템 설정 열기");
+    case SetupStep::connect: return QCoreApplication::translate("Setup", "연결");
+    case SetupStep::calendar: return QCoreApplication::translate("Setup", "캘린더 허용하기");
+    case SetupStep::accessibility: return QCoreApplication::translate("Setup", "허용 창 열기");
+    case SetupStep::music: return QCoreApplication::translate("Setup", "음악 앱 열고 허용하기");
+    case SetupStep::location: return QCoreApplication::translate("Setup", "위치 허용하기");
+    case SetupStep::disk: return QCoreApplication::translate("Setup", "시스템 설정 열기");
     }
     return {};
 }

@@ -18,15 +18,6 @@
 
 namespace kest {
 
-namespace {
-
-QString viewText(const char *text)
-{
-    return QCoreApplication::translate("Setup", text);
-}
-
-} // namespace
-
 SetupView::SetupView(Server &server, std::function<void()> close, QWidget *parent)
     : SetupView(SetupEnvironment::forHelper(server), std::move(close), parent)
 {
@@ -46,7 +37,7 @@ SetupView::SetupView(SetupEnvironment env, std::function<void()> close, QWidget 
     header->setContentsMargins(24, 20, 24, 12);
     header->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(viewText("%1 시작하기").arg(appDisplayName()));
+    auto *title = new QLabel(QCoreApplication::translate("Setup", "%1 시작하기").arg(appDisplayName()));
     title->setFont(roleFont(TextRole::headline));
     counter_ = new QLabel;
     counter_->setObjectName(QStringLiteral("stepCounter"));
@@ -74,11 +65,11 @@ SetupView::SetupView(SetupEnvironment env, std::function<void()> close, QWidget 
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
-    skipButton_ = new QPushButton(viewText("건너뛰기"));
+    skipButton_ = new QPushButton(QCoreApplication::translate("Setup", "건너뛰기"));
     skipButton_->setObjectName(QStringLiteral("skipButton"));
     actionButton_ = new QPushButton;
     actionButton_->setObjectName(QStringLiteral("actionButton"));
-    startButton_ = new QPushButton(viewText("시작하기"));
+    startButton_ = new QPushButton(QCoreApplication::translate("Setup", "시작하기"));
     startButton_->setObjectName(QStringLiteral("startButton"));
     startButton_->setDefault(true);
     for (QPushButton *button : {skipButton_, actionButton_, startButton_})
@@ -137,7 +128,8 @@ void SetupView::updateHeader()
     const std::optional<SetupStep> shown = model_->shown();
     counter_->setVisible(shown.has_value());
     if (shown)
-        counter_->setText(viewText("%1 / %2").arg(stepIndex(*shown) + 1).arg(setupStepCount));
+        counter_->setText(
+            QCoreApplication::translate("Setup", "%1 / %2").arg(stepIndex(*shown) + 1).arg(setupStepCount));
     progress_->setValue(shown ? stepIndex(*shown) : setupStepCount);
 }
 
