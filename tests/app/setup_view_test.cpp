@@ -72,6 +72,8 @@ TEST(SetupView, EverythingGrantedShowsTheSummaryWithOnlyTheStartButton)
     EXPECT_EQ(rig.closes, 0);
     QTest::mouseClick(rig.find<QPushButton>(startButton), Qt::LeftButton);
     EXPECT_EQ(rig.closes, 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(rig.closes, 2) << "the start button is the default";
 }
 
 TEST(SetupView, SkippingTheLastStepShowsItSkippedWithTheFootnote)
