@@ -36,6 +36,8 @@ packages=(
   procps iputils-ping xclip xdotool copyq openbox xterm libplist-utils
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
+  # Korean glyphs for the windows and their screenshots
+  fonts-noto-cjk
 )
 
 missing=()

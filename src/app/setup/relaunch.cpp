@@ -1,0 +1,21 @@
+#include "app/setup/relaunch.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace kest {
+
+bool startRelaunch(const QString &program)
+{
+    // Detached: no QProcess owns the shell, so it outlives the helper.
+    return QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), program});
+}
+
+void relaunchApp()
+{
+    startRelaunch(QCoreApplication::applicationFilePath());
+    QCoreApplication::quit();
+}
+
+} // namespace kest

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kest {
+
+// Starts a detached shell that runs `program` again one second later. The path reaches the
+// shell as its $0, never inside the script, so no character of it is read as shell syntax.
+// False when the shell could not be started.
+bool startRelaunch(const QString &program);
+
+// Restarts the helper: the relaunch of its own executable, then the application quits,
+// whether or not the shell started (the user can then open it by hand).
+void relaunchApp();
+
+} // namespace kest
