@@ -5,6 +5,7 @@
 #include "sources/media/player_artwork.h"
 #include "sources/media/player_readers.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace kest {
@@ -64,32 +65,43 @@ public:
     }
     void sendAlbumsWhenLoaded() override
     {
-        onLibrary(&MusicLibrary::withLoaded, [](MusicLibrary &library) { return Message(msg::MusicAlbums{library.albums()}); });
+        onLibrary([](MusicLibrary &library, const Send &send) { send(msg::MusicAlbums{library.albums()}); }, false);
     }
     void sendAlbumTracksWhenLoaded(const QString &albumID) override
     {
-        onLibrary(&MusicLibrary::withLoaded, [albumID](MusicLibrary &library) {
-            const QString list = QStringLiteral("album:") + albumID;
-            return Message(msg::MusicTracks{list, library.tracks().value(albumID)});
-        });
+        onLibrary(
+            [albumID](MusicLibrary &library, const Send &send) {
+                send(msg::MusicTracks{QStringLiteral("album:") + albumID, library.tracks().value(albumID)});
+            },
+            false);
     }
     void reloadThenSendAlbums() override
     {
-        onLibrary(&MusicLibrary::reload, [](MusicLibrary &library) { return Message(msg::MusicAlbums{library.albums()}); });
+        onLibrary([](MusicLibrary &library, const Send &send) { send(msg::MusicAlbums{library.albums()}); }, true);
     }
     Date now() override { return m_source.m_platform.clock(); }
 
 private:
-    // On the main thread: asks the library, then sends what `answer` makes of it.
-    template<class Answer>
-    void onLibrary(void (MusicLibrary::*request)(MusicLibrary::Work), Answer answer)
+    using Send = std::function<void(const Message &)>;
+
+    // On the main thread: once the library has loaded (or scanned again), sends what
+    // `answer` makes of it.
+    void onLibrary(std::function<void(MusicLibrary &, const Send &)> answer, bool rescan)
     {
-        NowPlayingSource *source = &m_source;
+        QPointer<NowPlayingSource> source(&m_source);
         QMetaObject::invokeMethod(
-            source,
-            [source, request, answer] {
-                // The library is the source's child: its work never outlives the source.
-                (source->m_library->*request)([source, answer](MusicLibrary &library) { source->send(answer(library)); });
+            &m_source,
+            [source, answer = std::move(answer), rescan] {
+                if (!source)
+                    return;
+                MusicLibrary::Work work = [source, answer](MusicLibrary &library) {
+                    if (source)
+                        answer(library, source->send);
+                };
+                if (rescan)
+                    source->library().reload(std::move(work));
+                else
+                    source->library().withLoaded(std::move(work));
             },
             Qt::QueuedConnection);
     }
