@@ -19,6 +19,7 @@
 #include "sources/bookmarks/browser_bookmarks.h"
 #include "sources/controls/linux_control_backends.h"
 #include "sources/extras/linux_extras_platform.h"
+#include "sources/media/mpris_spotify.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -48,6 +49,10 @@ ServerPlatform linuxServerPlatform()
     p.openSettingsPane = [](const QString &) {};
     p.controls = makeLinuxControlBackends();
     p.extras = linuxExtrasPlatform();
+    // Music and the browser's video page cannot be scripted here: only the streaming player
+    // is read, over MPRIS.
+    p.nowPlaying.spotify = std::make_shared<MprisSpotify>(QDBusConnection::sessionBus());
+    p.nowPlaying.video = VideoPageSettings::fromBuild();
     // Copies are told apart by the application's identifier, set before the server is made.
     p.copies = std::make_shared<LocalSocketRunningCopies>(
         LocalSocketRunningCopies::socketPathFor(QGuiApplication::desktopFileName()), [] { QCoreApplication::quit(); });

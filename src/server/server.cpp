@@ -9,7 +9,7 @@
 #include "nas/nas_source.h"
 #include "sources/bookmarks/bookmark_reader.h"
 #include "sources/extras/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
+#include "sources/media/now_playing_source.h"
 #include "sources/status/sampler.h"
 
 #include <QPointer>
@@ -31,6 +31,14 @@ ExtrasPlatform extrasPlatformOf(const ServerPlatform &platform)
     return extras;
 }
 
+NowPlayingPlatform nowPlayingPlatformOf(const ServerPlatform &platform)
+{
+    NowPlayingPlatform nowPlaying = platform.nowPlaying;
+    nowPlaying.workspace = platform.workspace;
+    nowPlaying.clock = platform.clock;
+    return nowPlaying;
+}
+
 } // namespace
 
 Server::Server(ServerPlatform platform, QObject *parent)
@@ -40,7 +48,7 @@ Server::Server(ServerPlatform platform, QObject *parent)
     , m_sampler(std::make_unique<Sampler>(m_platform.sampler))
     , m_extrasSource(new ExtrasSource(extrasPlatformOf(m_platform), this))
     , m_nas(new NASSource(NASSetup{m_platform.preferences, m_platform.secrets, m_platform.log, m_platform.notifier}, this))
-    , m_nowPlaying(new NowPlayingSource(this))
+    , m_nowPlaying(new NowPlayingSource(nowPlayingPlatformOf(m_platform), this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
     m_linkRetries = std::make_unique<LinkRetries>([this](const Endpoint &) { retryLinks(); });

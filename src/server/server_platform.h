@@ -6,6 +6,7 @@
 #include "server/files/file_services.h"
 #include "sources/controls/control_backends.h"
 #include "sources/extras/extras_platform.h"
+#include "sources/media/now_playing_platform.h"
 #include "sources/status/sampler.h"
 #include <QString>
 
@@ -65,6 +66,8 @@ struct ServerPlatform {
     // The extras source's clipboard, idle time, tools and backup reader; the server hands it
     // its own preferences, workspace and clock.
     ExtrasPlatform extras;
+    // The media players and the music library; the server hands it its own workspace and clock.
+    NowPlayingPlatform nowPlaying;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -5,8 +5,9 @@
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "sources/extras/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
+#include "sources/media/now_playing_source.h"
 #include "support/psk_tablet.h"
+#include "support/wait.h"
 
 #include <QStringList>
 
@@ -88,6 +89,21 @@ inline std::unique_ptr<Server> makeLinkServer(ServerPlatform platform, LinkTimin
     server->setLinkTimings(timings);
     server->installSourceCallbacks();
     return server;
+}
+
+// One tablet stand-in paired with the code "ABCDEFGH", found as "tablet" once the server
+// browses, its link ready; none when it cannot listen or its link does not become ready.
+inline std::unique_ptr<PskTablet> linkOneTablet(Server &server, const FakeServerPlatform &fakes)
+{
+    server.setPairingKey(testKey("ABCDEFGH"));
+    auto tablet = tabletFor("ABCDEFGH");
+    if (!tablet->listening())
+        return nullptr;
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
+    server.startBrowsing();
+    if (!waitUntil([&] { return readied(*tablet, 1); }, std::chrono::seconds(10)))
+        return nullptr;
+    return tablet;
 }
 
 // Whether every link of the server is ready.

@@ -2,7 +2,7 @@
 
 #include "protocol/wire.h"
 #include "sources/extras/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
+#include "sources/media/now_playing_source.h"
 
 namespace kest {
 

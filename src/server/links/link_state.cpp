@@ -4,7 +4,7 @@
 #include "server/links/link_retries.h"
 #include "sources/controls/controls.h"
 #include "sources/extras/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
+#include "sources/media/now_playing_source.h"
 #include "sources/status/sampler.h"
 
 // What happens when a link's connection changes state: a ready link gets the whole

@@ -3,7 +3,7 @@
 #include "server/weak_owner.h"
 #include "sources/controls/controls.h"
 #include "sources/extras/extras_source.h"
-#include "sources/placeholders/now_playing_source.h"
+#include "sources/media/now_playing_source.h"
 
 // The helper's start-up after construction, in its fixed order, and the server's timers.
 

@@ -51,12 +51,8 @@ TEST(TransferLink, TabletReassemblesALargePreviewFromThreeChunks)
     platform.files = files.services();
     auto server = makeLinkServer(platform);
     server->setDesktop({root(QStringLiteral("/"))});
-    server->setPairingKey(testKey("ABCDEFGH"));
-    auto tablet = tabletFor("ABCDEFGH");
-    ASSERT_TRUE(tablet->listening());
-    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
-    server->startBrowsing();
-    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
+    const auto tablet = linkOneTablet(*server, fakes);
+    ASSERT_TRUE(tablet);
 
     tablet->send(envelope("preview", QJsonObject{{"_0", path}}));
     ASSERT_TRUE(waitUntil([&] { return tablet->count(QStringLiteral("previewData")) == 1; }, 10s));
