@@ -36,6 +36,9 @@ packages=(
   procps iputils-ping xclip xdotool copyq openbox xterm libplist-utils
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
+  # the shell: Korean fonts, the Qt translation tools, a tray host for the screenshots, the
+  # desktop-entry validator, a keyring with its command-line client, window tools
+  fonts-nanum qt6-l10n-tools trayer desktop-file-utils gnome-keyring libsecret-tools xdotool x11-utils
 )
 
 missing=()
