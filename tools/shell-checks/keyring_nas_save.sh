@@ -13,7 +13,7 @@ exec dbus-run-session -- bash -c '
 set -euo pipefail
 echo -n test-unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 password=" pw with spaces and \$HOME "
-"$PROBE" "$XDG_CONFIG_HOME/Kestovar" " 127.0.0.1:9 " tester "$password"
+"$PROBE" "$XDG_CONFIG_HOME" " 127.0.0.1:9 " tester "$password"
 stored=$(secret-tool lookup service com.tarnex.morvanel.nas account tester)
 if [ "$stored" != "$password" ]; then
   echo "the keyring holds [$stored], not the typed password" >&2

@@ -1,6 +1,6 @@
 // Types an address, a user name and a password into the NAS window and presses "저장",
 // against the session's real Secret Service and a private configuration folder:
-//   nas_save_probe <config folder> <host> <user> <password>
+//   nas_save_probe <configuration root, as $XDG_CONFIG_HOME> <host> <user> <password>
 // Exit status 0 when the window emptied its password field after saving.
 
 #include "app/nas_settings.h"

@@ -42,9 +42,13 @@ else
   eval "$(xdotool getwindowgeometry --shell "$icon")"
   echo "tray icon window $icon at $X,$Y size ${WIDTH}x$HEIGHT"
   import -window root "$OUT/tray.png"
+  # The menu is the helper'\''s window that appears with the click (the settings window may
+  # be open already: the first launch shows it).
+  before=$(xdotool search --onlyvisible --classname "kestovar-helper" 2>/dev/null | sort || true)
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
   sleep 1
-  menu=$(xdotool search --onlyvisible --classname "kestovar-helper" 2>/dev/null | grep -vx "$icon" | head -1 || true)
+  after=$(xdotool search --onlyvisible --classname "kestovar-helper" 2>/dev/null | sort || true)
+  menu=$(comm -13 <(echo "$before") <(echo "$after") | head -1)
   import -window root "$OUT/menu.png"
   if [ -z "$menu" ]; then
     echo "the menu did not open" >&2
