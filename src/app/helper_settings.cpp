@@ -21,12 +21,6 @@ namespace kest {
 
 namespace {
 
-QGroupBox *settingsSection(const QString &title, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    return box;
-}
-
 QPushButton *plainButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -75,7 +69,7 @@ HelperSettings::HelperSettings(Server &server, SettingsActions actions, QWidget 
 
 QWidget *HelperSettings::pairingSection()
 {
-    QGroupBox *box = settingsSection(uiText("아이패드"), this);
+    QGroupBox *box = new QGroupBox(uiText("아이패드"), this);
     auto *form = new QFormLayout(box);
     pairStatus_ = new StatusLabel(box);
     pairStatus_->setObjectName(QStringLiteral("pairStatus"));
@@ -91,7 +85,8 @@ QWidget *HelperSettings::pairingSection()
     row->addWidget(code_, 1);
     row->addWidget(connect_);
     form->addRow(uiText("연결 코드"), row);
-    connect(code_, &QLineEdit::textChanged, this, &HelperSettings::refresh);
+    connect(code_, &QLineEdit::textChanged, this,
+            [this](const QString &text) { connect_->setEnabled(Pairing::normalize(text).size() == 8); });
     connect(code_, &QLineEdit::returnPressed, this, &HelperSettings::connectCode);
     connect(connect_, &QPushButton::clicked, this, &HelperSettings::connectCode);
 
@@ -101,7 +96,7 @@ QWidget *HelperSettings::pairingSection()
 
 QWidget *HelperSettings::nasSection()
 {
-    QGroupBox *box = settingsSection(uiText("NAS"), this);
+    QGroupBox *box = new QGroupBox(uiText("NAS"), this);
     nasForm_ = new QFormLayout(box);
     nasHost_ = new QLabel(box);
     nasHost_->setTextFormat(Qt::PlainText);
@@ -123,7 +118,7 @@ QWidget *HelperSettings::nasSection()
     nasForm_->addRow(uiText("2단계 인증 코드"), otpRow_);
     otpNote_ = noteLabel(uiText("한 번 넣으면 이 맥을 \"신뢰하는 기기\"로 등록해서 다음부터는 코드 없이 연결돼요."), box);
     nasForm_->addRow(otpNote_);
-    connect(otp_, &QLineEdit::textChanged, this, &HelperSettings::refresh);
+    connect(otp_, &QLineEdit::textChanged, this, [this](const QString &text) { confirm_->setEnabled(acceptsOTP(text)); });
     connect(confirm_, &QPushButton::clicked, this, &HelperSettings::confirmOTP);
 
     nasButton_ = plainButton(QString(), box);
@@ -138,7 +133,7 @@ QWidget *HelperSettings::nasSection()
 
 QWidget *HelperSettings::otherSection()
 {
-    QGroupBox *box = settingsSection(uiText("기타"), this);
+    QGroupBox *box = new QGroupBox(uiText("기타"), this);
     auto *form = otherForm_ = new QFormLayout(box);
     auto *setupAgain = plainButton(uiText("처음 설정 다시 보기…"), box);
     setupAgain->setObjectName(QStringLiteral("setupAgain"));

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace kest {
@@ -32,6 +33,7 @@ Shell::Shell(Server &server, ShellParts parts, QObject *parent)
         .openNASWindow = [this] { windows_.openNASScene(); },
         .quit = [] { QCoreApplication::quit(); },
     };
+    QGuiApplication::setWindowIcon(TrayIcon::appIcon());
     tray_ = std::make_unique<TrayIcon>(server_, std::move(actions));
     server_.setShowBookmarkImportGuide([self = QPointer<Shell>(this)] {
         if (self)

@@ -1,5 +1,7 @@
 #include "app/tray_icon.h"
 
+#include "app/ui_text.h"
+
 #include <QMenu>
 
 namespace kest {
@@ -9,7 +11,7 @@ TrayIcon::TrayIcon(Server &server, MenuActions actions, QObject *parent)
     , content_(server, std::move(actions))
     , icon_(appIcon())
 {
-    icon_.setToolTip(QStringLiteral("Kestovar"));
+    icon_.setToolTip(uiText("Kestovar"));
     icon_.setContextMenu(content_.menu());
     // A left click opens the same menu where the tray reports clicks instead of showing it.
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
