@@ -14,6 +14,7 @@ trap 'rm -rf "$home"' EXIT
 export HELPER="$helper" OUT="$out" PRIVATE_HOME="$home"
 exec xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
 set -u
+unset QT_QPA_PLATFORM # the helper draws on this X server, not offscreen
 mkdir -p "$PRIVATE_HOME"/{config,data,cache,runtime}
 chmod 700 "$PRIVATE_HOME/runtime"
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
