@@ -36,8 +36,9 @@ packages=(
   procps iputils-ping xclip xdotool copyq openbox xterm libplist-utils
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
-  # Korean glyphs for the windows and their screenshots
-  fonts-noto-cjk
+  # the shell: Korean fonts, the Qt translation tools, a tray host for the screenshots, the
+  # desktop-entry validator, a keyring with its command-line client, window tools
+  fonts-nanum qt6-l10n-tools trayer desktop-file-utils gnome-keyring libsecret-tools xdotool x11-utils
 )
 
 missing=()

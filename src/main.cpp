@@ -1,6 +1,9 @@
 #include "app/ormelin_app.h"
+#include "app/shell.h"
+#include "app/translations.h"
 
 #include <QApplication>
+#include <QTimer>
 
 // The helper's process entry. The application object comes first, so that every part of
 // start-up runs on the Qt main thread; without a display the helper runs offscreen.
@@ -10,6 +13,10 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kest::installTranslations(kest::installedTranslationsFolder());
     kest::OrmelinApp ormelin;
+    // The setup wizard's rule and views plug in here; without them no wizard is needed.
+    kest::Shell shell(ormelin.server(), kest::ShellParts{});
+    QTimer::singleShot(0, &shell, &kest::Shell::finishLaunching);
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "server/server.h"
 
+#include "server/bookmarks/settings_pane.h"
+
 #include "sources/bookmarks/bookmark_reader.h"
 
 #include <QCoreApplication>
@@ -8,13 +10,6 @@
 // Reading the chosen browser's bookmarks when they may have changed, and serving them.
 
 namespace kest {
-
-namespace {
-
-const QString fullDiskAccessPane =
-    QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles");
-
-} // namespace
 
 void Server::refreshBookmarks()
 {
@@ -49,7 +44,7 @@ void Server::finishBookmarkRead(bool readable, QList<Bookmark> list)
         setOpenSettingsIfUnreadable(false); // one import request opens the guide at most once
         if (!readable) {
             if (m_platform.openSettingsPane)
-                m_platform.openSettingsPane(fullDiskAccessPane);
+                m_platform.openSettingsPane(fullDiskAccessPane());
             if (m_showBookmarkImportGuide)
                 m_showBookmarkImportGuide();
             setBookmarksDate(std::nullopt);

@@ -1,0 +1,114 @@
+#include "app/nas_settings.h"
+
+#include "app/form_parts.h"
+#include "app/ui_text.h"
+#include "nas/nas_source.h"
+#include "platform/keychain.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QThreadPool>
+
+namespace kest {
+
+NASSettings::NASSettings(NASSource &nas, std::shared_ptr<SecretStore> secrets, std::shared_ptr<SystemLog> log,
+                         std::function<void()> dismiss, QWidget *parent)
+    : QWidget(parent)
+    , nas_(nas)
+    , secrets_(std::move(secrets))
+    , log_(std::move(log))
+    , dismiss_(std::move(dismiss))
+    , host_(new QLineEdit(this))
+    , user_(new QLineEdit(this))
+    , password_(new QLineEdit(this))
+    , save_(new QPushButton(uiText("저장"), this))
+{
+    setFixedWidth(380);
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(20, 20, 20, 20);
+    host_->setObjectName(QStringLiteral("host"));
+    host_->setPlaceholderText(uiText("예: 10.10.10.2:5000"));
+    user_->setObjectName(QStringLiteral("user"));
+    password_->setObjectName(QStringLiteral("password"));
+    password_->setEchoMode(QLineEdit::Password);
+    form->addRow(uiText("주소"), host_);
+    form->addRow(uiText("아이디"), user_);
+    form->addRow(uiText("비밀번호"), password_);
+    form->addRow(noteLabel(uiText("비밀번호는 이 맥의 키체인에만 저장돼요. 저장 공간·디스크 온도는 관리자 계정이어야 보여요."),
+                           this));
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    save_->setObjectName(QStringLiteral("save"));
+    save_->setDefault(true);
+    row->addWidget(save_);
+    form->addRow(row);
+
+    connect(host_, &QLineEdit::textChanged, this, &NASSettings::refreshSaveButton);
+    connect(user_, &QLineEdit::textChanged, this, &NASSettings::refreshSaveButton);
+    connect(user_, &QLineEdit::textChanged, this, &NASSettings::askForStoredPassword);
+    connect(save_, &QPushButton::clicked, this, &NASSettings::save);
+    // Return in any field presses the default button.
+    for (QLineEdit *field : {host_, user_, password_})
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (save_->isEnabled())
+                save();
+        });
+    // The stored password may come or go with a save from the other NAS window.
+    connect(&nas_, &NASSource::userChanged, this, &NASSettings::askForStoredPassword);
+    refreshSaveButton();
+    askForStoredPassword();
+}
+
+void NASSettings::save()
+{
+    nas_.save(host_->text(), user_->text(), password_->text());
+    forgetText(*password_);
+    askForStoredPassword();
+    if (dismiss_)
+        dismiss_();
+}
+
+void NASSettings::showEvent(QShowEvent *event)
+{
+    host_->setText(nas_.host());
+    user_->setText(nas_.user());
+    QWidget::showEvent(event);
+}
+
+void NASSettings::hideEvent(QHideEvent *event)
+{
+    forgetText(*password_);
+    QWidget::hideEvent(event);
+}
+
+void NASSettings::refreshSaveButton()
+{
+    save_->setEnabled(!host_->text().isEmpty() && !user_->text().isEmpty());
+}
+
+void NASSettings::askForStoredPassword()
+{
+    // Only the latest question's answer is shown; the secret itself never leaves the worker.
+    const quint64 asked = ++lookups_;
+    if (user_->text().isEmpty()) {
+        password_->setPlaceholderText(QString());
+        return;
+    }
+    QThreadPool::globalInstance()->start([secrets = secrets_, log = log_, user = user_->text(), asked,
+                                          self = QPointer<NASSettings>(this)] {
+        const bool stored = Keychain(*secrets, *log).read(user).has_value();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, asked, stored] {
+                if (self && self->lookups_ == asked)
+                    self->password_->setPlaceholderText(stored ? uiText("저장됨 (바꿀 때만 입력)") : QString());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kest

@@ -1,0 +1,72 @@
+#include "app/shell.h"
+
+#include "app/launch_decision.h"
+#include "app/login_item.h"
+#include "app/tray_icon.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
+#include "server/server.h"
+#include "server/update/update.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace kest {
+
+Shell::Shell(Server &server, ShellParts parts, QObject *parent)
+    : QObject(parent)
+    , server_(server)
+    , needsSetup_(std::move(parts.needsSetup))
+    , windows_(server, std::move(parts.contents), [] { QCoreApplication::quit(); })
+{
+    MenuActions actions{
+        .openSupportPage =
+            [] {
+                const QUrl page = Update::supportPage();
+                if (!page.isEmpty())
+                    QDesktopServices::openUrl(page);
+            },
+        .openSettings = [this] { windows_.showHelperSettings(); },
+        .openBookmarkPermission = [this] { windows_.openBookmarkPermission(); },
+        .openNASWindow = [this] { windows_.openNASScene(); },
+        .quit = [] { QCoreApplication::quit(); },
+    };
+    QGuiApplication::setWindowIcon(TrayIcon::appIcon());
+    tray_ = std::make_unique<TrayIcon>(server_, std::move(actions));
+    server_.setShowBookmarkImportGuide([self = QPointer<Shell>(this)] {
+        if (self)
+            self->windows_.showBookmarkImportGuide();
+    });
+}
+
+Shell::~Shell()
+{
+    server_.setShowBookmarkImportGuide({});
+}
+
+void Shell::finishLaunching()
+{
+    decideAndShow(server_, windows_, needsSetup_);
+    registerLoginItem(QCoreApplication::applicationFilePath(), installPrefix(), userAutostartFolder());
+}
+
+void decideAndShow(Server &server, WindowMakers &windows, const std::function<bool()> &needsSetup)
+{
+    const Preferences &preferences = server.preferences();
+    const LaunchPlan plan =
+        decideLaunch(needsSetup && needsSetup(),
+                     preferences.boolean(QString::fromLatin1(prefkey::setupStarted)).value_or(false),
+                     preferences.boolean(QString::fromLatin1(prefkey::setupDone)).value_or(false), server.paired());
+    if (plan.showSetup)
+        windows.showSetup();
+    if (plan.markSetupFinished) {
+        server.preferences().setValue(QString::fromLatin1(prefkey::setupDone), true);
+        server.preferences().setValue(QString::fromLatin1(prefkey::setupStarted), false);
+    }
+    if (plan.showSettings)
+        windows.showHelperSettings();
+}
+
+} // namespace kest

@@ -1,0 +1,73 @@
+#include "app/launch_decision.h"
+#include "app/shell.h"
+#include "app/window_makers.h"
+#include "shell_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kest {
+namespace {
+
+TEST(LaunchDecision, Table)
+{
+    struct Case {
+        bool needsSetup, setupStarted, setupDone, paired;
+        LaunchPlan plan;
+    };
+    const LaunchPlan wizard{.showSetup = true};
+    const LaunchPlan finishAndSettings{.markSetupFinished = true, .showSettings = true};
+    const LaunchPlan finishOnly{.markSetupFinished = true};
+    const Case cases[] = {
+        {true, false, false, false, wizard},
+        {true, true, false, true, wizard},
+        // begun and not finished (the wizard relaunched the helper)
+        {false, true, false, true, wizard},
+        // every step granted, never begun: finished, settings only without a code
+        {false, false, false, false, finishAndSettings},
+        {false, false, false, true, finishOnly},
+        // done and still marked started: no wizard, the flag is reset
+        {false, true, true, true, finishOnly},
+        {false, false, true, false, finishAndSettings},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decideLaunch(c.needsSetup, c.setupStarted, c.setupDone, c.paired), c.plan)
+            << c.needsSetup << c.setupStarted << c.setupDone << c.paired;
+}
+
+struct Launch {
+    test::ShellServer server;
+    WindowMakers windows{*server, {}, {}};
+
+    bool flag(const char *key) const { return server.fakes.preferences->boolean(QString::fromLatin1(key)).value_or(false); }
+};
+
+TEST(LaunchDecision, WithoutWizardMarksSetupFinishedAndOpensSettingsOnlyUnpaired)
+{
+    for (const bool paired : {false, true}) {
+        Launch launch;
+        launch.server.fakes.preferences->setValue(QStringLiteral("setupStarted"), true);
+        launch.server.fakes.preferences->setValue(QStringLiteral("setupDone"), true);
+        if (paired)
+            launch.server->setPairingKey(QByteArray(32, 'k'));
+        decideAndShow(*launch.server, launch.windows, [] { return false; });
+        EXPECT_TRUE(launch.flag("setupDone"));
+        EXPECT_FALSE(launch.flag("setupStarted"));
+        EXPECT_EQ(launch.windows.settingsWindow() != nullptr, !paired);
+        EXPECT_EQ(launch.windows.setupWindow(), nullptr);
+    }
+}
+
+TEST(LaunchDecision, UnfinishedSetupOpensTheWizardWhateverTheRuleSays)
+{
+    Launch launch;
+    launch.server.fakes.preferences->setValue(QStringLiteral("setupStarted"), true);
+    decideAndShow(*launch.server, launch.windows, {});
+    ASSERT_NE(launch.windows.setupWindow(), nullptr);
+    EXPECT_TRUE(launch.windows.setupWindow()->isVisible());
+    EXPECT_FALSE(launch.flag("setupDone"));
+    EXPECT_TRUE(launch.flag("setupStarted"));
+    EXPECT_EQ(launch.windows.settingsWindow(), nullptr);
+}
+
+} // namespace
+} // namespace kest

@@ -1,0 +1,225 @@
+#include "app/form_parts.h"
+#include "app/helper_settings.h"
+#include "app/nas_settings.h"
+#include "app/pair_settings.h"
+#include "nas/nas_source.h"
+#include "shell_fixture.h"
+#include "support/wait.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace kest {
+namespace {
+
+using test::ShellServer;
+
+template<class T>
+T &child(const QWidget &view, const char *name)
+{
+    T *found = view.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+}
+
+TEST(ShellSettings, CodeFieldEnablesConnectOnlyAtEightCharactersAndPairsWithTheTypedText)
+{
+    ShellServer server;
+    HelperSettings view(*server, {});
+    auto &code = child<QLineEdit>(view, "code");
+    auto &connect = child<QPushButton>(view, "connect");
+
+    QTest::keyClicks(&code, QStringLiteral("ABCD-EFG"));
+    EXPECT_FALSE(connect.isEnabled());
+    QTest::keyClick(&code, Qt::Key_Return);
+    EXPECT_FALSE(server->paired());
+    EXPECT_EQ(code.text(), QStringLiteral("ABCD-EFG"));
+
+    code.clear();
+    QTest::keyClicks(&code, QStringLiteral("abcd efgh"));
+    EXPECT_EQ(code.text(), QStringLiteral("ABCD-EFGH"));
+    EXPECT_TRUE(connect.isEnabled());
+    EXPECT_FALSE(connect.isDefault());
+    QTest::mouseClick(&connect, Qt::LeftButton);
+    EXPECT_TRUE(server->paired());
+    EXPECT_EQ(code.text(), QString());
+    // Nothing of the code is left to undo back into the field.
+    EXPECT_FALSE(code.isUndoAvailable());
+    EXPECT_EQ(code.placeholderText(), QStringLiteral("저장됨 (바꿀 때만 입력)"));
+}
+
+TEST(ShellSettings, ReturnInTheSettingsCodeFieldPairsAndTheWindowStays)
+{
+    ShellServer server;
+    HelperSettings view(*server, {});
+    view.show();
+    auto &code = child<QLineEdit>(view, "code");
+    QTest::keyClicks(&code, QStringLiteral("wxyz-2345"));
+    QTest::keyClick(&code, Qt::Key_Return);
+    EXPECT_TRUE(server->paired());
+    EXPECT_TRUE(code.text().isEmpty());
+    EXPECT_TRUE(view.isVisible());
+}
+
+TEST(ShellSettings, PairingWindowPairsThenDismisses)
+{
+    ShellServer server;
+    int dismissed = 0;
+    PairSettings view(*server, [&dismissed] { ++dismissed; });
+    auto &code = child<QLineEdit>(view, "code");
+    auto &connect = child<QPushButton>(view, "connect");
+    EXPECT_TRUE(connect.isDefault());
+    QTest::keyClicks(&code, QStringLiteral("abcdefghjk"));
+    EXPECT_EQ(code.text(), QStringLiteral("ABCD-EFGH"));
+    QTest::keyClick(&code, Qt::Key_Return);
+    EXPECT_TRUE(server->paired());
+    EXPECT_TRUE(code.text().isEmpty());
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(ShellSettings, PairingStatusTextsAreTheWindowsOwn)
+{
+    ShellServer server;
+    HelperSettings view(*server, {});
+    auto &status = child<StatusLabel>(view, "pairStatus");
+    EXPECT_EQ(status.text(), QStringLiteral("연결 코드를 넣어 주세요"));
+    server->setPairingKey(QByteArray(32, 'k'));
+    EXPECT_EQ(status.text(), QStringLiteral("찾는 중"));
+    server->setPairFailed(true);
+    EXPECT_EQ(status.text(), QStringLiteral("연결 코드가 맞지 않아요"));
+    EXPECT_EQ(status.color(), shade::orange);
+    server->setClients(1);
+    EXPECT_EQ(status.text(), QStringLiteral("연결됨"));
+    EXPECT_EQ(status.symbol(), QStringLiteral("checkmark.circle.fill"));
+}
+
+TEST(ShellSettings, TwoStepCodeCountsNumericCharactersOfAnyScript)
+{
+    struct Case {
+        const char *typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"12 34 56", true}, {"12345", false}, {"123456", true}, {"12a34b5", false},
+        {"١٢٣٤٥٦", true}, // Arabic-Indic digits
+        {"", false},
+    };
+    ShellServer server;
+    HelperSettings view(*server, {});
+    auto &otp = child<QLineEdit>(view, "otp");
+    auto &confirm = child<QPushButton>(view, "confirm");
+    for (const Case &c : cases) {
+        otp.setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(confirm.isEnabled(), c.accepted) << c.typed;
+    }
+}
+
+TEST(ShellSettings, BrowserPickerListsOnlyInstalledBrowsersAndWritesTheChoice)
+{
+    ShellServer server;
+    server.fakes.bookmarks->setInstalled({Browser::chrome});
+    HelperSettings view(*server, {});
+    view.show();
+    auto &picker = child<QComboBox>(view, "browsers");
+    ASSERT_EQ(picker.count(), 2);
+    EXPECT_EQ(picker.itemText(0), QStringLiteral("안 가져옴"));
+    EXPECT_EQ(picker.itemText(1), QStringLiteral("Chrome"));
+
+    picker.setCurrentIndex(1);
+    emit picker.activated(1);
+    ASSERT_TRUE(server->bookmarkBrowser().has_value());
+    EXPECT_EQ(*server->bookmarkBrowser(), Browser::chrome);
+
+    server.fakes.bookmarks->setInstalled({Browser::safari, Browser::chrome});
+    view.refresh();
+    ASSERT_EQ(picker.count(), 3);
+    EXPECT_EQ(picker.itemText(1), QStringLiteral("Safari"));
+    EXPECT_EQ(picker.currentIndex(), 2);
+    emit picker.activated(0);
+    EXPECT_FALSE(server->bookmarkBrowser().has_value());
+}
+
+TEST(ShellSettings, NASSectionFollowsTheMonitor)
+{
+    ShellServer plain;
+    HelperSettings unconfigured(*plain, {});
+    EXPECT_EQ(child<QPushButton>(unconfigured, "nasButton").text(), QStringLiteral("NAS 연결하기…"));
+
+    ShellServer server(test::configureNAS);
+    HelperSettings view(*server, {});
+    view.show();
+    EXPECT_EQ(child<QPushButton>(view, "nasButton").text(), QStringLiteral("NAS 연결 설정…"));
+    auto &status = child<StatusLabel>(view, "nasStatus");
+    EXPECT_TRUE(status.isVisible());
+    if (!server->nas().info())
+        EXPECT_EQ(status.text(), QStringLiteral("확인 중"));
+    // Nothing answers on that port: the failure text is shown as the monitor wrote it.
+    ASSERT_TRUE(test::waitUntil([&] { return server->nas().info().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(server->nas().info()->error.has_value());
+    EXPECT_EQ(status.text(), *server->nas().info()->error);
+    EXPECT_EQ(status.symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+}
+
+TEST(ShellSettings, NASFormCopiesTheSettingsAndNeverShowsTheStoredPassword)
+{
+    ShellServer server([](test::FakeServerPlatform &fakes) {
+        test::configureNAS(fakes);
+        fakes.secrets->secrets.insert(QStringLiteral("tester"), "stored-secret");
+    });
+    int dismissed = 0;
+    NASSettings view(server->nas(), server.fakes.secrets, server.fakes.log, [&dismissed] { ++dismissed; });
+    view.show();
+    auto &host = child<QLineEdit>(view, "host");
+    auto &user = child<QLineEdit>(view, "user");
+    auto &password = child<QLineEdit>(view, "password");
+    auto &save = child<QPushButton>(view, "save");
+    EXPECT_EQ(host.text(), QStringLiteral("127.0.0.1:9"));
+    EXPECT_EQ(user.text(), QStringLiteral("tester"));
+    EXPECT_TRUE(password.text().isEmpty());
+    EXPECT_EQ(password.echoMode(), QLineEdit::Password);
+    ASSERT_TRUE(test::waitUntil([&] { return password.placeholderText() == QStringLiteral("저장됨 (바꿀 때만 입력)"); }));
+
+    // The prompt follows the typed user name.
+    user.setText(QStringLiteral("other"));
+    ASSERT_TRUE(test::waitUntil([&] { return password.placeholderText().isEmpty(); }));
+    user.setText(QStringLiteral("tester"));
+    ASSERT_TRUE(test::waitUntil([&] { return !password.placeholderText().isEmpty(); }));
+
+    // Spaces count as filled; an empty field does not.
+    host.setText(QString());
+    EXPECT_FALSE(save.isEnabled());
+    host.setText(QStringLiteral("  "));
+    EXPECT_TRUE(save.isEnabled());
+    host.setText(QStringLiteral("127.0.0.1:10"));
+
+    QTest::keyClicks(&password, QStringLiteral("new secret "));
+    QTest::mouseClick(&save, Qt::LeftButton);
+    EXPECT_EQ(server->nas().host(), QStringLiteral("127.0.0.1:10"));
+    EXPECT_EQ(server.fakes.secrets->secrets.value(QStringLiteral("tester")), QByteArray("new secret "));
+    EXPECT_TRUE(password.text().isEmpty());
+    EXPECT_FALSE(password.isUndoAvailable());
+    EXPECT_EQ(dismissed, 1);
+    for (const QLineEdit *field : view.findChildren<QLineEdit *>())
+        EXPECT_FALSE(field->text().contains(QStringLiteral("secret")));
+    QThreadPool::globalInstance()->waitForDone(); // the last lookup ends before the store goes
+}
+
+TEST(ShellSettings, NASFormForgetsATypedPasswordWhenHidden)
+{
+    ShellServer server;
+    NASSettings view(server->nas(), server.fakes.secrets, server.fakes.log, {});
+    view.show();
+    auto &password = child<QLineEdit>(view, "password");
+    QTest::keyClicks(&password, QStringLiteral("typed"));
+    view.hide();
+    EXPECT_TRUE(password.text().isEmpty());
+    EXPECT_FALSE(password.isUndoAvailable());
+}
+
+} // namespace
+} // namespace kest

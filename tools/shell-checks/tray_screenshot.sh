@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The helper's tray icon and menu on a real X server: Xvfb with trayer as the tray host.
+#   tools/shell-checks/tray_screenshot.sh <helper> <folder for the screenshots>
+# Runs the helper in a private home, waits for its icon to be embedded, opens the menu with
+# a click and saves tray.png (the icon) and menu.png (the open menu). Exit status 0 when the
+# icon was embedded and the menu opened.
+set -euo pipefail
+helper=$(realpath "$1")
+out=$(realpath -m "$2")
+mkdir -p "$out"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+export HELPER="$helper" OUT="$out" PRIVATE_HOME="$home"
+exec xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+set -u
+unset QT_QPA_PLATFORM # the helper draws on this X server, not offscreen
+mkdir -p "$PRIVATE_HOME"/{config,data,cache,runtime}
+chmod 700 "$PRIVATE_HOME/runtime"
+trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+  --transparent false --tint 0xdddddd --expand false &
+tray=$!
+sleep 1
+HOME="$PRIVATE_HOME" XDG_CONFIG_HOME="$PRIVATE_HOME/config" XDG_DATA_HOME="$PRIVATE_HOME/data" \
+  XDG_CACHE_HOME="$PRIVATE_HOME/cache" XDG_RUNTIME_DIR="$PRIVATE_HOME/runtime" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" \
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" "$HELPER" &
+helper=$!
+icon=""
+for _ in $(seq 1 50); do
+  # The embedded icon: a child of the tray with the helper'\''s window class.
+  icon=$(xdotool search --classname "kestovar-helper" 2>/dev/null | while read -r w; do
+    if xwininfo -id "$w" 2>/dev/null | grep -q "Map State: IsViewable"; then echo "$w"; break; fi
+  done)
+  [ -n "$icon" ] && break
+  sleep 0.2
+done
+status=0
+if [ -z "$icon" ]; then
+  echo "no tray icon was embedded" >&2
+  status=1
+else
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  echo "tray icon window $icon at $X,$Y size ${WIDTH}x$HEIGHT"
+  import -window root "$OUT/tray.png"
+  # The menu is the helper'\''s window that appears with the click (the settings window may
+  # be open already: the first launch shows it).
+  before=$(xdotool search --onlyvisible --classname "kestovar-helper" 2>/dev/null | sort || true)
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 1
+  after=$(xdotool search --onlyvisible --classname "kestovar-helper" 2>/dev/null | sort || true)
+  menu=$(comm -13 <(echo "$before") <(echo "$after") | head -1)
+  import -window root "$OUT/menu.png"
+  if [ -z "$menu" ]; then
+    echo "the menu did not open" >&2
+    status=1
+  else
+    xwininfo -id "$menu" | grep -E "Width|Height"
+  fi
+fi
+kill "$helper" "$tray" 2>/dev/null || true
+wait "$helper" 2>/dev/null || true
+exit $status
+'
