@@ -36,6 +36,8 @@ packages=(
   procps iputils-ping xclip xdotool copyq openbox xterm libplist-utils
   # calendar, desktop picture and notice references
   python3-icalendar python3-dateutil tzdata imagemagick
+  # the user's Downloads folder as the desktop sets it; GLib writes the recent-files fixtures
+  xdg-user-dirs libglib2.0-0
 )
 
 missing=()
