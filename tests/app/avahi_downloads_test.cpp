@@ -20,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test;
 
-const QString recentFixtureWriter = QStringLiteral(KEST_TEST_DATA "/../../sources/data/write_recent.py");
+// This folder has no data of its own: the path is cleaned, not resolved.
+const QString recentFixtureWriter = QDir::cleanPath(QStringLiteral(KEST_TEST_DATA "/../../sources/data/write_recent.py"));
 
 // The lines the script printed so far, each one message the helper sent.
 struct ScriptTablet {
@@ -32,7 +33,25 @@ struct ScriptTablet {
         shown += script.readAllStandardOutput();
         return shown.split('\n');
     }
-    qsizetype count() { return lines().size(); }
+    // The number of complete lines: the next message is the line of this index.
+    qsizetype count()
+    {
+        lines();
+        return shown.count('\n');
+    }
+    // The kind of every message from a line on, for a failure's message.
+    QStringList kinds(qsizetype from)
+    {
+        QStringList names;
+        const QList<QByteArray> all = lines();
+        const QByteArray mark = R"("msg":{")";
+        for (qsizetype i = from; i < all.size(); ++i) {
+            const qsizetype start = all[i].indexOf(mark);
+            if (start >= 0)
+                names.append(QString::fromUtf8(all[i].mid(start + mark.size())).section(u'"', 0, 0));
+        }
+        return names;
+    }
     bool anyLine(qsizetype from, const QByteArray &kind, const QByteArray &content = {})
     {
         const QList<QByteArray> all = lines();
@@ -73,7 +92,7 @@ TEST(AvahiHelperDownloads, WantedDownloadsAndRecentFilesReachTheTablet)
                                                      home.filePath("notes.txt") + "=60"}),
               0);
 
-    const QByteArray code = "DLRC2345";
+    const QByteArray code = "DWRC2345";
     helpers.writePreferences("[General]\npairingCode=" + code + "\n");
     ScriptTablet tablet;
     tablet.script.start(QStringLiteral("bash"),
@@ -91,7 +110,8 @@ TEST(AvahiHelperDownloads, WantedDownloadsAndRecentFilesReachTheTablet)
 
     const qsizetype before = tablet.count();
     tablet.script.write(R"({"v":1,"msg":{"want":{"_0":["downloads","recent"]}}})" "\n");
-    EXPECT_TRUE(waitUntil([&] { return tablet.anyLine(before, "recentFiles", "notes.txt"); }, 15s));
+    EXPECT_TRUE(waitUntil([&] { return tablet.anyLine(before, "recentFiles", "notes.txt"); }, 15s))
+        << tablet.kinds(before).join(' ').toStdString();
     EXPECT_TRUE(waitUntil([&] { return tablet.anyLine(before, "downloads", "first.pdf"); }, 15s));
 
     const qsizetype listed = tablet.count();
