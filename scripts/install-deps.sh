@@ -39,6 +39,8 @@ packages=(
   # the shell: Korean fonts, the Qt translation tools, a tray host for the screenshots, the
   # desktop-entry validator, a keyring with its command-line client, window tools
   fonts-nanum qt6-l10n-tools trayer desktop-file-utils gnome-keyring libsecret-tools xdotool x11-utils
+  # the user's Downloads folder as the desktop sets it; GLib writes the recent-files fixtures
+  xdg-user-dirs libglib2.0-0
 )
 
 missing=()

@@ -66,7 +66,10 @@ if [ $ping = 1 ]; then
   (while sleep 10; do printf '%s\n' '{"v":1,"msg":{"ping":{}}}'; done >"$state/to-helper") &
   children+=($!)
 fi
-(cat >"$state/to-helper") &
+# A background job's standard input is /dev/null in a script: the script's own input is
+# handed over on another descriptor.
+exec 3<&0
+(cat <&3 >"$state/to-helper") &
 children+=($!)
 
 echo "fake-tablet: \"$name\" on 127.0.0.1:$port for code ${code:0:4}-${code:4:4}" >&2

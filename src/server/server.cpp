@@ -4,6 +4,7 @@
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 #include "server/dispatch/dispatch_limits.h"
+#include "server/files/desktop_item.h"
 #include "server/links/link_retries.h"
 
 #include "nas/nas_source.h"
@@ -28,6 +29,10 @@ ExtrasPlatform extrasPlatformOf(const ServerPlatform &platform)
     extras.preferences = platform.preferences;
     extras.workspace = platform.workspace;
     extras.clock = platform.clock;
+    extras.folders = platform.files.folders;
+    extras.itemIcon = [files = platform.files](const QString &path, const QString &name, const QString &kind) {
+        return makeDesktopItem(path, name, kind, files).icon;
+    };
     return extras;
 }
 

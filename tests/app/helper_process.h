@@ -80,6 +80,8 @@ public:
     }
 
     QString dataHome() const { return home_.filePath(QStringLiteral("data")); }
+    QString configHome() const { return home_.filePath(QStringLiteral("config")); }
+    QString homeFolder() const { return home_.filePath(QStringLiteral("home")); }
 
     QString preferencesPath() const { return home_.filePath(QStringLiteral("config/Kestovar/helper.conf")); }
 

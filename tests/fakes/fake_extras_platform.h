@@ -1,6 +1,9 @@
 #pragma once
 
+#include "fakes/fake_accessibility_tree.h"
+#include "fakes/fake_file_platform.h"
 #include "fakes/fake_preferences.h"
+#include "fakes/fake_recent_files_query.h"
 #include "fakes/fake_workspace.h"
 #include "platform/backup_reader.h"
 #include "platform/clipboard.h"
@@ -9,6 +12,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTimeZone>
 
 #include <memory>
@@ -91,8 +95,15 @@ struct FakeExtrasPlatform {
     };
     std::shared_ptr<Tools> tools = std::make_shared<Tools>();
     std::shared_ptr<QList<qint32>> terminated = std::make_shared<QList<qint32>>();
-    std::shared_ptr<int> recentStarts = std::make_shared<int>(0);
-    std::shared_ptr<int> recentStops = std::make_shared<int>(0);
+    std::shared_ptr<FakeUserFolders> folders = std::make_shared<FakeUserFolders>();
+    std::shared_ptr<FakeRecentFilesQuery> recentQuery = std::make_shared<FakeRecentFilesQuery>();
+    std::shared_ptr<FakeAccessibilityTree> accessibility = std::make_shared<FakeAccessibilityTree>();
+    // Every icon drawn, by path; the icon of a path is its own bytes, none for paths in noIcon.
+    struct Icons {
+        QStringList drawn;
+        QSet<QString> noIcon;
+    };
+    std::shared_ptr<Icons> icons = std::make_shared<Icons>();
     std::shared_ptr<Date> now = std::make_shared<Date>(Date::fromUnix(1'780'000'000)); // 2026-05-28
 
     void setToolOutput(const QString &program, const QString &text, qint64 pid = 0)
@@ -123,8 +134,15 @@ struct FakeExtrasPlatform {
         p.processCommand = {QStringLiteral("ps"), QStringLiteral("-list")};
         p.pingCommand = {QStringLiteral("ping"), QStringLiteral("-once")};
         p.pingTarget = QStringLiteral("127.0.0.1");
-        p.startRecentQuery = [n = recentStarts] { ++*n; };
-        p.stopRecentQuery = [n = recentStops] { ++*n; };
+        p.folders = folders;
+        p.recentFiles = recentQuery;
+        p.accessibility = accessibility;
+        p.itemIcon = [icons = icons](const QString &path, const QString &, const QString &kind) {
+            icons->drawn.append(path);
+            if (icons->noIcon.contains(path))
+                return std::optional<QByteArray>{};
+            return std::optional<QByteArray>((kind + u':' + path).toUtf8());
+        };
         p.clock = [t = now] { return *t; };
         p.dayKeys = DayKeyFormatter(QTimeZone::utc());
         return p;

@@ -4,19 +4,24 @@
 #include "platform/tool_runner.h"
 #include "protocol/json/date.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kest {
 
+class AccessibilityTree;
 class BackupReader;
 class Clipboard;
 class IdleClock;
 class Preferences;
+class RecentFilesQuery;
+class UserFolders;
 class Workspace;
 
 // What the extras source reads and acts on, chosen at construction: the Linux services for
@@ -41,9 +46,16 @@ struct ExtrasPlatform {
     QString pingTarget;
     // The echo service that answers with the caller's public address; empty: never asked.
     QUrl publicAddressURL;
-    // The recent-files query, started while "recent" is wanted.
-    std::function<void()> startRecentQuery = [] {};
-    std::function<void()> stopRecentQuery = [] {};
+    // The user's Downloads folder (called on the extras worker); the server hands it its own.
+    std::shared_ptr<UserFolders> folders;
+    // The icon (PNG) of a listed file or folder; the server draws it as its file lists do.
+    // Main thread.
+    std::function<std::optional<QByteArray>(const QString &path, const QString &name, const QString &kind)> itemIcon =
+        [](const QString &, const QString &, const QString &) { return std::optional<QByteArray>{}; };
+    // The recently used files, gathered while "recent" is wanted.
+    std::shared_ptr<RecentFilesQuery> recentFiles;
+    // Other applications' windows, read for the progress of their renders.
+    std::shared_ptr<AccessibilityTree> accessibility;
     std::function<Date()> clock = &Date::now;
     DayKeyFormatter dayKeys;
 };

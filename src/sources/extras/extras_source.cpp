@@ -18,6 +18,8 @@ const QString backupKey = QStringLiteral("backup");
 const QString recentKey = QStringLiteral("recent");
 const QString processesKey = QStringLiteral("processes");
 const QString clipboardKey = QStringLiteral("clipboard");
+const QString rendersKey = QStringLiteral("renders");
+const QString downloadsKey = QStringLiteral("downloads");
 
 constexpr int appTimePeriodMs = 5'000;
 constexpr int fastPeriodMs = 3'000;
@@ -87,6 +89,10 @@ void ExtrasSource::fastTick()
         return;
     if (wantedAndActive(processesKey))
         sampleProcesses();
+    if (wantedAndActive(rendersKey))
+        checkRenders();
+    if (wantedAndActive(downloadsKey))
+        refreshDownloads();
     sendIfChanged();
 }
 
@@ -121,9 +127,9 @@ void ExtrasSource::wantedChanged(const QSet<QString> &previous)
         readBackupInfo();
     if (wanted.contains(recentKey) != previous.contains(recentKey)) {
         if (wanted.contains(recentKey))
-            platform_.startRecentQuery();
+            startRecentQuery();
         else
-            platform_.stopRecentQuery();
+            stopRecentQuery();
     }
     if (!added.isEmpty())
         sendIfChanged();

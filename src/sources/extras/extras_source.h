@@ -2,6 +2,7 @@
 
 #include "protocol/model/message.h"
 #include "sources/extras/app_time.h"
+#include "sources/extras/download_listing.h"
 #include "sources/extras/extras_platform.h"
 #include "sources/extras/serial_worker.h"
 
@@ -21,9 +22,10 @@ class QTimer;
 namespace kest {
 
 // The tablet's extras panel and clipboard: today's application time, the busiest processes,
-// the network check, the backup state and the NAS record, gathered into one Extras record
-// that is sent whenever it changed; the clipboard while "clipboard" is wanted; and the
-// tablet's quit and setClipboard commands. Main thread only; blocking readings run on the
+// the network check, the backup state, render progress and the NAS record, gathered into one
+// Extras record that is sent whenever it changed; the clipboard while "clipboard" is wanted;
+// the Downloads folder and the recently used files, each sent as its own list when it
+// changed; and the tablet's quit and setClipboard commands. Main thread only; blocking readings run on the
 // serial "extras" worker and are stored back on the main thread.
 class ExtrasSource : public QObject {
 public:
@@ -82,6 +84,26 @@ public:
     void readBackupInfo();
     void applyBackup(const BackupInfo &info);
 
+    // --- render progress ----------------------------------------------------------------------
+    // Picks the render applications and reads their windows on the worker; without trust it
+    // asks for it once per run and keeps the lists it has.
+    void checkRenders();
+    void applyRenders(QList<RenderJob> renders, std::optional<QList<RenderJob>> fcpTasks);
+    bool askedAX() const { return askedAX_; }
+
+    // --- downloads and recent files -------------------------------------------------------
+    void refreshDownloads();
+    void applyDownloads(const QList<DownloadEntry> &entries);
+    // Starts the recent-files query, configured at its first start only.
+    void startRecentQuery();
+    void stopRecentQuery();
+    // Rebuilds the recent-files list from the query's results; sent only when it changed
+    // and a tablet is connected.
+    void collectRecent();
+    const QList<DesktopItem> &downloads() const { return downloads_; }
+    const QList<DesktopItem> &recent() const { return recent_; }
+    const QHash<QString, QByteArray> &iconCache() const { return iconCache_; }
+
     const Extras &extras() const { return extras_; }
     const std::optional<Extras> &lastSent() const { return lastSent_; }
     const QList<NetCheck::Outage> &outages() const { return outages_; }
@@ -99,6 +121,8 @@ private:
     template<class F>
     void onMain(F body);
     void addTimer(int periodMs, void (ExtrasSource::*body)());
+    // The icon of a listed path: remembered, else drawn and remembered.
+    std::optional<QByteArray> cachedIcon(const QString &path, const QString &name, const QString &kind);
 
     ExtrasPlatform platform_;
     Extras extras_;
@@ -110,8 +134,11 @@ private:
     int fails_ = 0;
     qint64 clipChange_ = 0;
     std::optional<Clip> lastClip_;
+    bool askedAX_ = false;
     QList<DesktopItem> downloads_;
+    QHash<QString, QByteArray> iconCache_;
     QList<DesktopItem> recent_;
+    bool recentObserving_ = false;
     QNetworkAccessManager *network_ = nullptr;
     // Declared last, so it is destroyed first: it waits for the running reading while
     // everything else still exists.

@@ -1,9 +1,11 @@
 #include "sources/extras/linux_extras_platform.h"
 
 #include "build_settings.h"
+#include "platform/linux/absent_accessibility.h"
 #include "platform/linux/absent_backup_reader.h"
 #include "platform/linux/qt_clipboard.h"
 #include "platform/linux/x11_idle_clock.h"
+#include "platform/linux/xbel_recent_files.h"
 
 #include <csignal>
 #include <sys/types.h>
@@ -16,6 +18,8 @@ ExtrasPlatform linuxExtrasPlatform()
     p.clipboard = std::make_shared<QtClipboard>();
     p.idle = std::make_shared<X11IdleClock>();
     p.backup = std::make_shared<AbsentBackupReader>();
+    p.recentFiles = std::make_shared<XbelRecentFiles>();
+    p.accessibility = std::make_shared<AbsentAccessibility>();
     // Linux has no polite "quit" for an application: every process gets SIGTERM.
     p.terminate = [](qint32 pid) {
         if (pid > 1)

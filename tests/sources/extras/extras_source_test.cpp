@@ -146,8 +146,8 @@ TEST(ExtrasSource, WantedChangedStartsTheNewKeysWork)
         rig.nas = NASInfo{};
         rig.want(row.after);
         EXPECT_EQ(!rig.sent.isEmpty(), row.sends);
-        EXPECT_EQ(*rig.fakes.recentStarts, row.recentStarts);
-        EXPECT_EQ(*rig.fakes.recentStops, row.recentStops);
+        EXPECT_EQ(rig.fakes.recentQuery->starts, row.recentStarts);
+        EXPECT_EQ(rig.fakes.recentQuery->stops, row.recentStops);
         if (row.readsBackup)
             EXPECT_TRUE(waitUntil([&] { return rig.source->extras().backup.has_value(); }));
         if (row.pings)
