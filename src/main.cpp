@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     kest::installTranslations(kest::installedTranslationsFolder());
     kest::OrmelinApp ormelin;
-    // The setup wizard's rule and views plug in here; without them no wizard is needed.
-    kest::Shell shell(ormelin.server(), kest::ShellParts{});
+    kest::Shell shell(ormelin.server(), kest::helperShellParts(ormelin.server()));
     QTimer::singleShot(0, &shell, &kest::Shell::finishLaunching);
     return app.exec();
 }

@@ -20,6 +20,10 @@ struct ShellParts {
     WindowContents contents;
 };
 
+// The helper's own parts: the wizard's rule and view and the bookmark guide, over the
+// server.
+ShellParts helperShellParts(Server &server);
+
 // The application's face: the tray icon and its menu, the windows, and what happens once
 // the event loop runs. Made after the server and gone before it.
 class Shell : public QObject {

@@ -107,7 +107,8 @@ void WindowMakers::showBookmarkImportGuide()
     auto *window = new QWidget;
     QWidget *content =
         contentOrPlaceholder(contents_.guide, window, [this] { closeBookmarkGuideWindow(); }, {400, 300});
-    guide_ = makeWindow(uiText("즐겨찾기 가져오기"), content, window, QSize(400, 0));
+    // The guide is 400 wide and as tall as its state needs: the window follows its size.
+    guide_ = makeWindow(uiText("즐겨찾기 가져오기"), content, window, QSize());
     centreOnScreen(*guide_);
     QScreen *screen = QGuiApplication::primaryScreen();
     if (screen)

@@ -3,6 +3,7 @@
 #include "app/window_makers.h"
 #include "shell_fixture.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -28,9 +28,12 @@ HOME="$PRIVATE_HOME" XDG_CONFIG_HOME="$PRIVATE_HOME/config" XDG_DATA_HOME="$PRIV
 helper=$!
 icon=""
 for _ in $(seq 1 50); do
-  # The embedded icon: a child of the tray with the helper'\''s window class.
+  # The embedded icon: a small viewable window with the helper'\''s window class (the
+  # first launch also opens the setup wizard, which is large).
   icon=$(xdotool search --classname "kestovar-helper" 2>/dev/null | while read -r w; do
-    if xwininfo -id "$w" 2>/dev/null | grep -q "Map State: IsViewable"; then echo "$w"; break; fi
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    width=$(sed -n "s/^ *Width: //p" <<<"$info")
+    if grep -q "Map State: IsViewable" <<<"$info" && [ "${width:-999}" -le 64 ]; then echo "$w"; break; fi
   done)
   [ -n "$icon" ] && break
   sleep 0.2
