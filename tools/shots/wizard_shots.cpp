@@ -1,5 +1,5 @@
 // Renders every page of the first-run wizard and both states of the Full Disk Access guide
-// to PNG files, for a look at them: shots [--wizard] [--guide] [--out <folder>].
+// to PNG files, for a look at them: wizard_shots [--wizard] [--guide] [--out <folder>].
 
 #include "app/guide/permission_guide.h"
 #include "app/setup/setup_model.h"
