@@ -7,8 +7,12 @@ set -euo pipefail
 probe=$(realpath "$1")
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" PROBE="$probe"
+mkdir -p "$home/config" "$home/data" "$home/cache" "$home/run"
+chmod 700 "$home/run"
+# A private runtime folder too: the keyring daemon's control socket lives there, and a
+# shared one would meet another test's daemon.
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+       XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" PROBE="$probe"
 exec dbus-run-session -- bash -c '
 set -euo pipefail
 echo -n test-unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null
