@@ -1,4 +1,4 @@
-#include "app/disk_access_pane.h"
+#include "server/bookmarks/settings_pane.h"
 #include "app/setup/setup_model.h"
 #include "setup_rig.h"
 
@@ -163,7 +163,7 @@ TEST(SetupModel, StepActionsReachTheirGates)
     perform(SetupStep::disk, rig.env());
     EXPECT_EQ(rig.gates->accessibilityPrompts.load(), 1);
     EXPECT_EQ(rig.gates->locationRequests.load(), 1);
-    EXPECT_EQ(*rig.platform.settingsPanesOpened, QStringList{QString::fromLatin1(diskAccessPane)});
+    EXPECT_EQ(*rig.platform.settingsPanesOpened, QStringList{fullDiskAccessPane()});
     perform(SetupStep::calendar, rig.env());
     EXPECT_EQ(rig.platform.calendar->requests, 1) << "the calendar's forced start asks the store";
 }

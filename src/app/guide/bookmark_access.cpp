@@ -1,6 +1,6 @@
 #include "app/guide/bookmark_access.h"
 
-#include "app/disk_access_pane.h"
+#include "server/bookmarks/settings_pane.h"
 #include "server/server.h"
 
 namespace kest {
@@ -32,7 +32,7 @@ void ServerBookmarkAccess::readAgain()
 void ServerBookmarkAccess::openDiskAccessSettings()
 {
     if (server_.platform().openSettingsPane)
-        server_.platform().openSettingsPane(QString::fromLatin1(diskAccessPane));
+        server_.platform().openSettingsPane(fullDiskAccessPane());
 }
 
 } // namespace kest

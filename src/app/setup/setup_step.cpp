@@ -1,6 +1,6 @@
 #include "app/setup/setup_step.h"
 
-#include "app/disk_access_pane.h"
+#include "server/bookmarks/settings_pane.h"
 #include "app/setup/permission_gates.h"
 #include "app/setup/setup_environment.h"
 #include "server/server.h"
@@ -111,7 +111,7 @@ void perform(SetupStep step, const SetupEnvironment &env)
     case SetupStep::location: env.gates->requestLocation(); return;
     case SetupStep::disk:
         if (env.server.platform().openSettingsPane)
-            env.server.platform().openSettingsPane(QString::fromLatin1(diskAccessPane));
+            env.server.platform().openSettingsPane(fullDiskAccessPane());
         return;
     }
 }
