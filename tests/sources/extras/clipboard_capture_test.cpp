@@ -1,4 +1,5 @@
 #include "extras_rig.h"
+#include "support/png_bytes.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,13 +13,7 @@ namespace {
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::redPng(width, height);
 }
 
 struct ClipRig : ExtrasRig {

@@ -1,6 +1,7 @@
 #include "fakes/recording_script_runner.h"
 #include "sources/media/music_remote.h"
 #include "sources/media/music_remote_scripts.h"
+#include "support/png_bytes.h"
 
 #include <QImage>
 #include <QBuffer>
@@ -39,13 +40,7 @@ public:
 
 QByteArray pngPicture()
 {
-    QImage image(600, 300, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::redPng(600, 300, QImage::Format_RGB32);
 }
 
 QString id(int n)
