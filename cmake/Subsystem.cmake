@@ -7,12 +7,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
 # one-file edit recompiles that file only: by default the server library, the one edited
 # most; CI, which always builds from scratch, empties the list. KEST_UNITY=OFF compiles
 # every target file by file (to check that each file includes what it uses).
+# KEST_UNITY_BATCH sets the batch size; 0 puts each target's files into one unit, which
+# compiles the shared headers and templates once per target: the fewest compiler seconds
+# for a build from scratch on few cores, but one edit then recompiles the whole target.
 option(KEST_UNITY "Compile targets in unity batches" ON)
+set(KEST_UNITY_BATCH 8 CACHE STRING "Files per unity batch (0: a whole target in one)")
 set(KEST_FILE_BY_FILE kest_server CACHE STRING "Targets compiled file by file in a unity build")
 
 function(kest_unity target)
   if(KEST_UNITY AND NOT target IN_LIST KEST_FILE_BY_FILE)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KEST_UNITY_BATCH})
     # A file's anonymous namespace is not a header's in a batch: GCC's warning about
     # types that use one says nothing there.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -21,6 +21,8 @@ fi
 # The targets compiled file by file (cmake/Subsystem.cmake); CI, building from scratch,
 # sets none.
 flags+=("-DKEST_FILE_BY_FILE=${KEST_FILE_BY_FILE-kest_server}")
+# Files per unity batch (cmake/Subsystem.cmake); CI on few cores sets 0.
+flags+=("-DKEST_UNITY_BATCH=${KEST_UNITY_BATCH:-8}")
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$jobs"

@@ -8,8 +8,8 @@ namespace kest {
 
 namespace {
 
-const QString kService = QStringLiteral("org.bluez");
-const QString kDeviceIface = QStringLiteral("org.bluez.Device1");
+const QString kBluez = QStringLiteral("org.bluez");
+const QString kBluezDevice = QStringLiteral("org.bluez.Device1");
 
 std::optional<QString> textProperty(const QVariantMap &props, const QString &name)
 {
@@ -31,14 +31,14 @@ bool BluezBluetooth::isWellFormedAddress(const QString &address)
 
 std::optional<QList<PairedDevice>> BluezBluetooth::pairedDevices()
 {
-    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"), &m_backoff);
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kBluez, QStringLiteral("/"), &m_backoff);
     if (!objects)
         return std::nullopt;
     QList<PairedDevice> devices;
     for (const auto &[path, interfaces] : *objects) {
-        if (!interfaces.contains(kDeviceIface))
+        if (!interfaces.contains(kBluezDevice))
             continue;
-        const QVariantMap props = interfaces.value(kDeviceIface);
+        const QVariantMap props = interfaces.value(kBluezDevice);
         if (!props.value(QStringLiteral("Paired")).toBool())
             continue;
         PairedDevice device;
@@ -54,16 +54,16 @@ void BluezBluetooth::setConnected(const QString &address, bool connect)
 {
     if (!isWellFormedAddress(address))
         return;
-    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kService, QStringLiteral("/"), &m_backoff);
+    const std::optional<dbus::ManagedObjects> objects = dbus::managedObjects(m_bus, kBluez, QStringLiteral("/"), &m_backoff);
     if (!objects)
         return;
     for (const auto &[path, interfaces] : *objects) {
-        if (!interfaces.contains(kDeviceIface))
+        if (!interfaces.contains(kBluezDevice))
             continue;
-        const std::optional<QString> known = textProperty(interfaces.value(kDeviceIface), QStringLiteral("Address"));
+        const std::optional<QString> known = textProperty(interfaces.value(kBluezDevice), QStringLiteral("Address"));
         if (!known || known->compare(address, Qt::CaseInsensitive) != 0)
             continue;
-        dbus::sendAndForget(m_bus, QDBusMessage::createMethodCall(kService, path, kDeviceIface,
+        dbus::sendAndForget(m_bus, QDBusMessage::createMethodCall(kBluez, path, kBluezDevice,
                                                                   connect ? QStringLiteral("Connect")
                                                                           : QStringLiteral("Disconnect")));
         return;

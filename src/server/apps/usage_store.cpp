@@ -1,6 +1,7 @@
 #include "server/apps/usage_store.h"
 
 #include "platform/preferences.h"
+#include "platform/plist_tree.h"
 #include "platform/preference_keys.h"
 
 #include <QDir>
@@ -57,10 +58,6 @@ std::optional<UsageLog::Counts> countsOfMap(const Map &map)
     }
     return counts;
 }
-
-struct PlistDeleter {
-    void operator()(void *p) const { plist_free(static_cast<plist_t>(p)); }
-};
 
 template<class Visit>
 bool forEachEntry(plist_t dict, Visit visit)
@@ -177,12 +174,8 @@ std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile)
     const QByteArray data = file.read(maxPlistBytes + 1);
     if (data.isEmpty() || data.size() > maxPlistBytes)
         return std::nullopt;
-    plist_t rootNode = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &rootNode);
-    const std::unique_ptr<void, PlistDeleter> root(rootNode);
-    if (!rootNode || plist_get_node_type(rootNode) != PLIST_DICT)
-        return std::nullopt;
-    plist_t usage = plist_dict_get_item(rootNode, prefkey::usage);
+    const PlistTree root = parsePlist(data);
+    plist_t usage = plistDictItem(root.get(), prefkey::usage);
     if (!usage)
         return std::nullopt;
     return countsOfPlist(usage);

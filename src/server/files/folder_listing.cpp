@@ -10,15 +10,10 @@ namespace kest {
 
 namespace {
 
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // Code points, not UTF-16 units: the two orders differ for characters beyond U+FFFF.
 QList<uint> sortKey(const QString &path)
 {
-    return lastComponent(path).toLower().normalized(QString::NormalizationForm_C).toUcs4();
+    return lastPathComponent(path).toLower().normalized(QString::NormalizationForm_C).toUcs4();
 }
 
 } // namespace
@@ -63,7 +58,7 @@ QList<DesktopItem> listFolderEntries(const QString &path, const QList<DesktopIte
     items.reserve(keyed.size());
     for (const Keyed &k : keyed) {
         const QStringView kind = k.entry.isFolder ? DesktopItem::kindFolder : DesktopItem::kindFile;
-        items.append(makeDesktopItem(k.entry.path, lastComponent(k.entry.path), kind.toString(), services));
+        items.append(makeDesktopItem(k.entry.path, lastPathComponent(k.entry.path), kind.toString(), services));
     }
     return items;
 }

@@ -22,6 +22,14 @@ QString standardizedPath(const QString &path)
     return QLatin1Char('/') + segments.join(QLatin1Char('/'));
 }
 
+QString lastPathComponent(const QString &path)
+{
+    QStringView p(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1).toString();
+}
+
 std::optional<QString> allowedPath(const QString &path, const QList<DesktopItem> &roots)
 {
     const QString standardized = standardizedPath(path);

@@ -15,6 +15,9 @@ namespace kest {
 // Symbolic links are not resolved.
 QString standardizedPath(const QString &path);
 
+// The last segment of a path, trailing slashes aside: "/a/b/" gives "b", "/" gives "".
+QString lastPathComponent(const QString &path);
+
 // A tablet may touch a path only when its standardised form holds no "/../" and equals,
 // or lies below, the path of one of `roots` (the sidebar as the caller last read it).
 // Canonically equivalent spellings (precomposed or decomposed) compare equal. The sidebar

@@ -3,6 +3,7 @@
 #include "platform/natural_collator.h"
 #include "server/files/desktop_item.h"
 #include "server/files/directory_entries.h"
+#include "server/files/path_rule.h"
 
 #include <QFileInfo>
 
@@ -11,14 +12,6 @@
 namespace kest {
 
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QList<DesktopItem> volumeItems(const FileServices &services)
 {
@@ -32,7 +25,7 @@ QList<DesktopItem> volumeItems(const FileServices &services)
         const bool isNetwork = v.isLocal.has_value() && !*v.isLocal;
         if (!isNetwork && v.isInternal.value_or(false))
             continue;
-        const QString name = v.name.value_or(lastComponent(v.path));
+        const QString name = v.name.value_or(lastPathComponent(v.path));
         if (isNetwork)
             network.append(makeDesktopItem(v.path, name, DesktopItem::kindNetwork.toString(), services));
         else

@@ -1,43 +1,20 @@
 #include "sources/bookmarks/safari_bookmarks.h"
 
+#include "platform/plist_tree.h"
+
 #include <QUrl>
 
 #include <plist/plist.h>
 
-#include <limits>
-#include <memory>
 #include <optional>
 
 namespace kest {
 
 namespace {
 
-struct PlistFree {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using PlistTree = std::unique_ptr<void, PlistFree>;
-
-PlistTree parse(const QByteArray &bytes)
-{
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
-        return {};
-    plist_t root = nullptr;
-    const auto size = uint32_t(bytes.size());
-    if (plist_is_binary(bytes.constData(), size))
-        plist_from_bin(bytes.constData(), size, &root);
-    else
-        plist_from_xml(bytes.constData(), size, &root);
-    return PlistTree(root);
-}
-
-plist_t dictItem(plist_t dict, const char *key)
-{
-    return dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;
-}
-
 std::optional<QString> stringAt(plist_t dict, const char *key)
 {
-    plist_t node = dictItem(dict, key);
+    plist_t node = plistDictItem(dict, key);
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
     uint64_t length = 0;
@@ -49,7 +26,7 @@ std::optional<QString> stringAt(plist_t dict, const char *key)
 // as missing as a whole.
 std::optional<QList<plist_t>> dictsAt(plist_t dict, const char *key)
 {
-    plist_t node = dictItem(dict, key);
+    plist_t node = plistDictItem(dict, key);
     if (!node || plist_get_node_type(node) != PLIST_ARRAY)
         return std::nullopt;
     QList<plist_t> out;
@@ -91,7 +68,7 @@ std::optional<Bookmark> safariBookmark(plist_t node)
     if (!url)
         return std::nullopt;
     QString name;
-    if (auto title = stringAt(dictItem(node, "URIDictionary"), "title"))
+    if (auto title = stringAt(plistDictItem(node, "URIDictionary"), "title"))
         name = *title;
     else if (const QString host = hostOf(*url); !host.isEmpty())
         name = host;
@@ -104,7 +81,7 @@ std::optional<Bookmark> safariBookmark(plist_t node)
 
 QList<Bookmark> safariBookmarks(const QByteArray &bytes)
 {
-    const PlistTree root = parse(bytes);
+    const PlistTree root = parsePlist(bytes);
     const auto top = dictsAt(root.get(), "Children");
     if (!top)
         return {};

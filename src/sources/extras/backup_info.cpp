@@ -1,12 +1,12 @@
 #include "sources/extras/backup_info.h"
 
+#include "platform/plist_tree.h"
 #include "sources/extras/number_text.h"
 
 #include <plist/plist.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace kest {
 
@@ -14,34 +14,9 @@ namespace {
 
 constexpr double defaultInterval = 3600;
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-PlistPtr readPlist(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (root && plist_get_node_type(root) != PLIST_DICT) {
-        plist_free(root);
-        root = nullptr;
-    }
-    return PlistPtr(root);
-}
-
-plist_t anyItem(plist_t dict, const char *key)
-{
-    if (!dict || plist_get_node_type(dict) != PLIST_DICT)
-        return nullptr;
-    return plist_dict_get_item(dict, key);
-}
-
 plist_t item(plist_t dict, const char *key, plist_type type)
 {
-    plist_t node = anyItem(dict, key);
+    plist_t node = plistDictItem(dict, key);
     return node && plist_get_node_type(node) == type ? node : nullptr;
 }
 
@@ -109,26 +84,26 @@ BackupInfo parseBackupInfo(const std::optional<QByteArray> &preferences, const Q
     BackupInfo info;
     info.interval = defaultInterval;
     if (preferences) {
-        const PlistPtr root = readPlist(*preferences);
+        const PlistTree root = parsePlist(*preferences);
         if (plist_t flag = item(root.get(), "AutoBackup", PLIST_BOOLEAN)) {
             uint8_t on = 0;
             plist_get_bool_val(flag, &on);
             info.auto_ = on != 0;
         }
-        const std::optional<double> interval = number(anyItem(root.get(), "AutoBackupInterval"));
+        const std::optional<double> interval = number(plistDictItem(root.get(), "AutoBackupInterval"));
         if (interval && std::isfinite(*interval))
             info.interval = *interval;
         info.last = latestSnapshot(root.get());
     }
 
-    const PlistPtr state = readPlist(status);
+    const PlistTree state = parsePlist(status);
     if (plist_t running = item(state.get(), "Running", PLIST_UINT)) {
         uint64_t value = 0;
         plist_get_uint_val(running, &value);
         info.running = value == 1;
     }
     const std::optional<double> percent =
-        numberOrText(anyItem(item(state.get(), "Progress", PLIST_DICT), "Percent"));
+        numberOrText(plistDictItem(item(state.get(), "Progress", PLIST_DICT), "Percent"));
     if (percent && std::isfinite(*percent) && *percent >= 0)
         info.progress = *percent;
     return info;

@@ -12,7 +12,7 @@ namespace kest {
 
 namespace {
 
-std::optional<QString> nonEmpty(QString text)
+std::optional<QString> trimmedOrNone(QString text)
 {
     text = text.trimmed();
     if (text.isEmpty())
@@ -51,7 +51,7 @@ std::optional<QString> readChip(const SystemRoots &roots)
     for (const QByteArray &line : text->split('\n')) {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed() == "model name")
-            return nonEmpty(QString::fromUtf8(line.mid(colon + 1)));
+            return trimmedOrNone(QString::fromUtf8(line.mid(colon + 1)));
     }
     return std::nullopt;
 }
@@ -64,7 +64,7 @@ std::optional<QString> readModel(const SystemRoots &roots)
     if (!tree)
         return std::nullopt;
     const qsizetype nul = tree->indexOf('\0');
-    return nonEmpty(QString::fromUtf8(nul < 0 ? *tree : tree->left(nul)));
+    return trimmedOrNone(QString::fromUtf8(nul < 0 ? *tree : tree->left(nul)));
 }
 
 std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machineInfo,
@@ -73,14 +73,14 @@ std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machine
     if (machineInfo) {
         for (const QString &line : QString::fromUtf8(*machineInfo).split(u'\n')) {
             if (line.startsWith(u"PRETTY_HOSTNAME=")) {
-                if (auto pretty = nonEmpty(unquote(QStringView(line).mid(16))))
+                if (auto pretty = trimmedOrNone(unquote(QStringView(line).mid(16))))
                     return pretty;
             }
         }
     }
     if (!hostname)
         return std::nullopt;
-    return nonEmpty(QString::fromUtf8(*hostname));
+    return trimmedOrNone(QString::fromUtf8(*hostname));
 }
 
 std::optional<QString> readComputerName(const SystemRoots &roots)

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 using namespace kest;
-using kest::test::runTool;
+using kest::test::toolOutput;
 using kest::test::writeText;
 
 // Covers embedded by ffmpeg in the tag formats of MP3, MP4 audio and FLAC.
@@ -14,18 +14,18 @@ TEST(AudioCover, ReadsEmbeddedPictures)
 {
     QTemporaryDir tmp;
     const QString cover = tmp.filePath(QStringLiteral("cover.png"));
-    runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:purple"), cover});
+    toolOutput(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:purple"), cover});
     const QStringList base = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                               QStringLiteral("sine=duration=1"), QStringLiteral("-i"), cover,
                               QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"),
                               QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-disposition:v"),
                               QStringLiteral("attached_pic")};
-    runTool(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+    toolOutput(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
                                                          tmp.filePath(QStringLiteral("a.mp3"))});
-    runTool(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
+    toolOutput(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
                                                          tmp.filePath(QStringLiteral("a.m4a"))});
-    runTool(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("flac"),
+    toolOutput(QStringLiteral("ffmpeg"), base + QStringList{QStringLiteral("-c:a"), QStringLiteral("flac"),
                                                          tmp.filePath(QStringLiteral("a.flac"))});
     for (const char *name : {"a.mp3", "a.m4a", "a.flac"}) {
         const auto bytes = embeddedAudioCover(tmp.filePath(QString::fromUtf8(name)));
@@ -33,7 +33,7 @@ TEST(AudioCover, ReadsEmbeddedPictures)
         EXPECT_EQ(QImage::fromData(*bytes).size(), QSize(64, 48)) << name;
     }
 
-    runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+    toolOutput(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                        QStringLiteral("sine=duration=1"), tmp.filePath(QStringLiteral("bare.mp3"))});
     EXPECT_FALSE(embeddedAudioCover(tmp.filePath(QStringLiteral("bare.mp3"))));

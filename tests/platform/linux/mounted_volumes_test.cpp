@@ -11,7 +11,7 @@
 #include <sys/sysmacros.h>
 
 using namespace kest;
-using kest::test::runTool;
+using kest::test::toolOutput;
 using kest::test::writeText;
 
 // The machine's own mounts against findmnt's reading of the same table.
@@ -41,7 +41,7 @@ TEST(GioMountedVolumes, RealMountsAgainstFindmnt)
     EXPECT_GE(roots, 1);
 
     // Every mount findmnt calls real and that lies where users mount things is browsable.
-    const QJsonArray real = QJsonDocument::fromJson(runTool(QStringLiteral("findmnt"),
+    const QJsonArray real = QJsonDocument::fromJson(toolOutput(QStringLiteral("findmnt"),
                                                             {QStringLiteral("--real"), QStringLiteral("-J"),
                                                              QStringLiteral("-l")}))
                                 .object()

@@ -8,7 +8,8 @@
 
 namespace kest::test {
 
-inline QByteArray runTool(const QString &program, const QStringList &args)
+// The standard output of a tool that must succeed.
+inline QByteArray toolOutput(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);

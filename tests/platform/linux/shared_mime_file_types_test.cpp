@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 using namespace kest;
-using kest::test::runTool;
+using kest::test::toolOutput;
 
 // GIO guesses from the name alone when given no data: an independent reading of the same
 // database.
@@ -25,7 +25,7 @@ TEST(SharedMimeFileTypes, ClassesAgreeWithGio)
         "from gi.repository import Gio\n"
         "for e in sys.argv[1:]:\n"
         "    print(Gio.content_type_get_mime_type(Gio.content_type_guess('x.' + e, None)[0]))\n");
-    const QStringList gio = QString::fromUtf8(runTool(QStringLiteral("/usr/bin/python3"),
+    const QStringList gio = QString::fromUtf8(toolOutput(QStringLiteral("/usr/bin/python3"),
                                                       QStringList{QStringLiteral("-c"), script} + extensions))
                                 .trimmed()
                                 .split(QLatin1Char('\n'));

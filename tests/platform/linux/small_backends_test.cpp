@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 using namespace kest;
-using kest::test::runTool;
+using kest::test::toolOutput;
 using kest::test::writeText;
 
 TEST(XattrFileTags, ReadsWhatSetfattrWrote)
@@ -22,7 +22,7 @@ TEST(XattrFileTags, ReadsWhatSetfattrWrote)
     XattrFileTags tags;
     EXPECT_EQ(tags.tagNames(folder), QStringList());
 
-    runTool(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.tags"), QStringLiteral("-v"),
+    toolOutput(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.xdg.tags"), QStringLiteral("-v"),
                                          QStringLiteral("Work, Blue,,파란색"), folder});
     EXPECT_EQ(tags.tagNames(folder), (QStringList{QStringLiteral("Work"), QStringLiteral("Blue"),
                                                   QStringLiteral("파란색")}));
