@@ -155,33 +155,37 @@ QByteArray fixture(const QString &name)
 
 TEST(BackupInfo, ReadsThePreferencesAndTheStatus)
 {
-    const BackupInfo unreadable = parseBackupInfo(std::nullopt, {});
-    EXPECT_FALSE(unreadable.auto_);
-    EXPECT_EQ(unreadable.interval, 3600);
-    EXPECT_FALSE(unreadable.last);
-    EXPECT_FALSE(unreadable.running);
-    EXPECT_FALSE(unreadable.progress);
-
-    const BackupInfo full = parseBackupInfo(fixture("prefs-two-destinations.plist"), fixture("status-running.plist"));
-    EXPECT_TRUE(full.auto_);
-    EXPECT_EQ(full.interval, 7200);
-    ASSERT_TRUE(full.last);
     // 2026-03-02 10:00:00 UTC, the later of both destinations' dates.
-    EXPECT_EQ(full.last->seconds, Date::fromDateTime(QDateTime::fromString("2026-03-02T10:00:00Z", Qt::ISODate)).seconds);
-    EXPECT_TRUE(full.running);
-    EXPECT_EQ(full.progress, 0.25);
-
-    const BackupInfo odd = parseBackupInfo(fixture("prefs-wrong-types.plist"), fixture("status-idle.plist"));
-    EXPECT_FALSE(odd.auto_);
-    EXPECT_EQ(odd.interval, 3600);
-    EXPECT_FALSE(odd.last);
-    EXPECT_FALSE(odd.running);
-    EXPECT_FALSE(odd.progress);
-
-    const BackupInfo textPercent = parseBackupInfo(fixture("prefs-binary.plist"), fixture("status-text-percent.plist"));
-    EXPECT_TRUE(textPercent.auto_);
-    EXPECT_EQ(textPercent.progress, 0.5);
-    EXPECT_FALSE(textPercent.running) << "a flag is not the integer 1";
+    const double lastBackup =
+        Date::fromDateTime(QDateTime::fromString("2026-03-02T10:00:00Z", Qt::ISODate)).seconds;
+    struct Row {
+        const char *preferences; // nullptr: unreadable
+        const char *status;      // nullptr: empty
+        bool auto_;
+        double interval;
+        std::optional<double> last;
+        bool running;
+        std::optional<double> progress;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, false, 3600, std::nullopt, false, std::nullopt},
+        {"prefs-two-destinations.plist", "status-running.plist", true, 7200, lastBackup, true, 0.25},
+        {"prefs-wrong-types.plist", "status-idle.plist", false, 3600, std::nullopt, false, std::nullopt},
+        // A text percentage counts; a flag is not the integer 1.
+        {"prefs-binary.plist", "status-text-percent.plist", true, 3600, std::nullopt, false, 0.5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.preferences ? row.preferences : "unreadable") + " + " +
+                     (row.status ? row.status : "no status"));
+        const BackupInfo info =
+            parseBackupInfo(row.preferences ? std::optional(fixture(row.preferences)) : std::nullopt,
+                            row.status ? fixture(row.status) : QByteArray());
+        EXPECT_EQ(info.auto_, row.auto_);
+        EXPECT_EQ(info.interval, row.interval);
+        EXPECT_EQ(info.last ? std::optional(info.last->seconds) : std::nullopt, row.last);
+        EXPECT_EQ(info.running, row.running);
+        EXPECT_EQ(info.progress, row.progress);
+    }
 }
 
 TEST(BackupInfo, ReadThroughTheWorkerOnlyWhenWanted)

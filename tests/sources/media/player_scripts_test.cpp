@@ -256,27 +256,28 @@ TEST(PlayerScripts, ReadsTheFirstVideoPage)
     EXPECT_EQ(state->duration, std::nullopt);
     EXPECT_EQ(runner.scripts(), (QStringList{tab, page}));
 
-    runner.answer(page, QStringLiteral("0|12.5|300"));
-    state = readYouTube(runner, videoPages);
-    ASSERT_TRUE(state);
-    EXPECT_FALSE(state->playing);
-    EXPECT_EQ(state->position, 12.5);
-    EXPECT_EQ(state->duration, 300.0);
-
-    runner.answer(page, QStringLiteral("1|12,5|NaN"));
-    state = readYouTube(runner, videoPages);
-    ASSERT_TRUE(state);
-    EXPECT_TRUE(state->playing);
-    EXPECT_EQ(state->position, std::nullopt) << "the page's numbers get no decimal comma";
-    EXPECT_EQ(state->duration, std::nullopt) << "not-a-number before anything is loaded";
-
-    runner.answer(page, QStringLiteral("1|4|Infinity"));
-    EXPECT_EQ(readYouTube(runner, videoPages)->duration, std::nullopt) << "a live stream";
-
-    runner.answer(page, QStringLiteral("0|1|2|3"));
-    state = readYouTube(runner, videoPages);
-    EXPECT_TRUE(state->playing) << "four parts: the page's answer does not count";
-    EXPECT_EQ(state->position, std::nullopt);
+    struct PageRow {
+        const char *answer;
+        bool playing;
+        std::optional<double> position, duration;
+        const char *why;
+    };
+    const PageRow pageRows[] = {
+        {"0|12.5|300", false, 12.5, 300.0, "paused"},
+        {"1|12,5|NaN", true, std::nullopt, std::nullopt,
+         "the page's numbers get no decimal comma; not-a-number before anything is loaded"},
+        {"1|4|Infinity", true, 4.0, std::nullopt, "a live stream"},
+        {"0|1|2|3", true, std::nullopt, std::nullopt, "four parts: the page's answer does not count"},
+    };
+    for (const PageRow &row : pageRows) {
+        SCOPED_TRACE(row.why);
+        runner.answer(page, QString::fromUtf8(row.answer));
+        state = readYouTube(runner, videoPages);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->playing, row.playing);
+        EXPECT_EQ(state->position, row.position);
+        EXPECT_EQ(state->duration, row.duration);
+    }
 
     for (const QString &reply : {QString(), QStringLiteral("Only a title"), QStringLiteral("\nhttps://video.test/watch")}) {
         runner.answer(tab, reply);
