@@ -13,14 +13,8 @@ namespace {
 // The last component of the file URL made from the requested path.
 QString previewName(const QString &path)
 {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    if (p.isEmpty())
-        p = QDir::currentPath();
-    if (p == QLatin1String("/"))
-        return p;
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = lastPathComponent(path.isEmpty() ? QDir::currentPath() : path);
+    return name.isEmpty() ? QStringLiteral("/") : name;
 }
 
 // "photo.tar.bmp" → "photo.tar"; a leading dot does not start an extension.

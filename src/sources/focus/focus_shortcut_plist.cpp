@@ -1,8 +1,8 @@
 #include "sources/focus/focus_shortcut_plist.h"
 
-#include <plist/plist.h>
+#include "platform/plist_tree.h"
 
-#include <memory>
+#include <plist/plist.h>
 
 namespace kest {
 
@@ -40,7 +40,7 @@ QByteArray focusShortcutWorkflow(const FocusMode &mode, bool on)
     plist_dict_set_item(icon, "WFWorkflowIconGlyphNumber", plist_new_uint(59511));
     plist_dict_set_item(icon, "WFWorkflowIconStartColor", plist_new_uint(4282601983ULL));
 
-    std::unique_ptr<void, void (*)(plist_t)> root(plist_new_dict(), plist_free);
+    const PlistTree root(plist_new_dict());
     plist_dict_set_item(root.get(), "WFWorkflowActions", actions);
     plist_dict_set_item(root.get(), "WFWorkflowClientVersion", plist_new_string("2600"));
     plist_dict_set_item(root.get(), "WFWorkflowIcon", icon);

@@ -253,6 +253,20 @@ TEST_F(Preview, OtherFiles)
     }
 }
 
+TEST_F(Preview, TheNameIsThePathsLastComponent)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/a/b.txt"), QStringLiteral("b.txt")},
+        {QStringLiteral("/a/b/"), QStringLiteral("b")},
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {QStringLiteral("///"), QStringLiteral("/")},
+        {QStringLiteral("relative"), QStringLiteral("relative")},
+        {QString(), QDir::current().dirName()},
+    };
+    for (const auto &[requested, name] : cases)
+        EXPECT_EQ(makePreview(requested, {}, *services).name, name) << requested.toStdString();
+}
+
 TEST_F(Preview, RefusedPathHasOnlyTheNote)
 {
     const PreviewData p = makePreview(path("a.png"), {}, *services);
