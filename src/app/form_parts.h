@@ -10,8 +10,8 @@ namespace kest {
 
 // The pieces the settings, pairing and NAS forms share.
 
+// The green of a good state is the symbols' own (tint::green).
 namespace shade {
-inline const QColor green{0x28, 0xa7, 0x45};
 inline const QColor orange{0xf0, 0x8a, 0x00};
 // The secondary text colour of the current palette.
 QColor secondary(const QWidget &widget);

@@ -3,6 +3,7 @@
 #include "app/code_field.h"
 #include "app/form_parts.h"
 #include "app/ui_text.h"
+#include "app/widgets/symbol.h"
 #include "nas/nas_source.h"
 #include "protocol/pairing.h"
 #include "server/server.h"
@@ -116,7 +117,7 @@ QWidget *HelperSettings::nasSection()
     row->addWidget(otp_, 1);
     row->addWidget(confirm_);
     nasForm_->addRow(uiText("2단계 인증 코드"), otpRow_);
-    otpNote_ = noteLabel(uiText("한 번 넣으면 이 맥을 \"신뢰하는 기기\"로 등록해서 다음부터는 코드 없이 연결돼요."), box);
+    otpNote_ = noteLabel(uiText("한 번 넣으면 이 컴퓨터를 \"신뢰하는 기기\"로 등록해서 다음부터는 코드 없이 연결돼요."), box);
     nasForm_->addRow(otpNote_);
     connect(otp_, &QLineEdit::textChanged, this, [this](const QString &text) { confirm_->setEnabled(acceptsOTP(text)); });
     connect(confirm_, &QPushButton::clicked, this, &HelperSettings::confirmOTP);
@@ -162,9 +163,8 @@ QWidget *HelperSettings::otherSection()
             actions_.openBookmarkPermission();
     });
 
-    form->addRow(noteLabel(uiText("메뉴 막대에 아이콘이 안 보이면: 시스템 설정 → 메뉴 막대 → \"메뉴 막대에서 허용\"에서 "
-                                  "Kestovar Helper를 켜 주세요. 아이콘이 없어도 이 앱을 다시 열면(두 번 클릭·Spotlight) "
-                                  "이 창이 떠요."),
+    form->addRow(noteLabel(uiText("트레이에 아이콘이 안 보이면: 데스크톱의 시스템 트레이를 켜 주세요(GNOME은 AppIndicator "
+                                  "확장). 아이콘이 없어도 앱 메뉴에서 이 앱을 다시 열면 이 창이 떠요."),
                            box));
     return box;
 }
@@ -194,7 +194,7 @@ void HelperSettings::confirmOTP()
 void HelperSettings::refresh()
 {
     if (server_.clients() > 0)
-        pairStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), shade::green);
+        pairStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     else if (server_.paired() && server_.pairFailed())
         pairStatus_->set(uiText("연결 코드가 맞지 않아요"), QStringLiteral("exclamationmark.circle"), shade::orange);
     else if (server_.paired())
@@ -212,7 +212,7 @@ void HelperSettings::refresh()
     else if (nas.info()->error)
         nasStatus_->set(*nas.info()->error, QStringLiteral("exclamationmark.triangle.fill"), shade::orange);
     else
-        nasStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), shade::green);
+        nasStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     nasForm_->setRowVisible(otpRow_, nas.needsOTP());
     nasForm_->setRowVisible(otpNote_, nas.needsOTP());
     confirm_->setEnabled(acceptsOTP(otp_->text()));
@@ -226,13 +226,26 @@ void HelperSettings::refresh()
 void HelperSettings::refreshBrowsers()
 {
     const QSignalBlocker quiet(browsers_);
-    browsers_->clear();
-    browsers_->addItem(uiText("안 가져옴"));
-    for (const Browser browser : server_.platform().bookmarks->installed())
-        browsers_->addItem(browser == Browser::safari ? QStringLiteral("Safari") : QStringLiteral("Chrome"),
-                           browser.rawValue());
+    // Filled anew only when the installed browsers changed: a refill would reset a choice
+    // being made and close the open list, and the window is redrawn at every server change.
+    const QList<Browser> installed = server_.platform().bookmarks->installed();
+    QStringList wanted;
+    for (const Browser browser : installed)
+        wanted.append(browser.rawValue());
+    QStringList shown;
+    for (int i = 1; i < browsers_->count(); ++i)
+        shown.append(browsers_->itemData(i).toString());
+    if (browsers_->count() == 0 || shown != wanted) {
+        browsers_->clear();
+        browsers_->addItem(uiText("안 가져옴"));
+        for (const Browser browser : installed)
+            browsers_->addItem(browser == Browser::safari ? QStringLiteral("Safari") : QStringLiteral("Chrome"),
+                               browser.rawValue());
+    }
     const std::optional<Browser> &chosen = server_.bookmarkBrowser();
-    browsers_->setCurrentIndex(chosen ? browsers_->findData(chosen->rawValue()) : 0);
+    const int current = chosen ? browsers_->findData(chosen->rawValue()) : 0;
+    if (browsers_->currentIndex() != current)
+        browsers_->setCurrentIndex(current);
 }
 
 void HelperSettings::showEvent(QShowEvent *event)

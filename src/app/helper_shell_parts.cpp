@@ -1,7 +1,10 @@
 #include "app/guide/permission_guide.h"
+#include "app/setup/relaunch.h"
 #include "app/setup/setup_environment.h"
 #include "app/setup/setup_view.h"
 #include "app/shell.h"
+
+#include <QCoreApplication>
 
 namespace kest {
 
@@ -15,6 +18,7 @@ ShellParts helperShellParts(Server &server)
     parts.contents.guide = [&server](QWidget *window, std::function<void()> close) -> QWidget * {
         return new PermissionGuide(server, std::move(close), window);
     };
+    parts.relaunchedBySetup = QCoreApplication::arguments().contains(QString::fromLatin1(relaunchedArgument));
     return parts;
 }
 

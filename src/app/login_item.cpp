@@ -1,8 +1,11 @@
 #include "app/login_item.h"
 
 #include "app/ormelin_app.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -55,19 +58,58 @@ std::optional<QString> autostartEntry(const QString &programPath)
         .arg(QString::fromLatin1(OrmelinApp::name), *exec, QString::fromLatin1(OrmelinApp::bundleIdentifier));
 }
 
-void registerLoginItem(const QString &programPath, const QString &prefix, const QString &autostartFolder)
+bool autostartDisabled(const QByteArray &entry)
+{
+    bool mainGroup = false;
+    for (const QByteArray &raw : entry.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            mainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!mainGroup || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return true;
+    }
+    return false;
+}
+
+void registerLoginItem(const QString &programPath, const QString &prefix, const QString &autostartFolder,
+                       Preferences &preferences)
 {
     if (!shouldRegister(programPath, prefix))
         return;
     const std::optional<QString> entry = autostartEntry(programPath);
-    if (!entry || !QDir().mkpath(autostartFolder))
+    if (!entry)
         return;
-    QSaveFile file(QDir(autostartFolder).filePath(QString::fromLatin1(OrmelinApp::bundleIdentifier)
-                                                   + QLatin1String(".desktop")));
+    const QByteArray wanted = entry->toUtf8();
+    const QString writtenKey = QString::fromLatin1(prefkey::loginItemWritten);
+    const QString path =
+        QDir(autostartFolder).filePath(QString::fromLatin1(OrmelinApp::bundleIdentifier) + QLatin1String(".desktop"));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QByteArray current = existing.readAll();
+        existing.close();
+        // Turned off by the user, or as it should be: left as it is.
+        if (autostartDisabled(current) || current == wanted) {
+            preferences.setValue(writtenKey, true);
+            return;
+        }
+    } else if (existing.exists() || preferences.boolean(writtenKey).value_or(false)) {
+        return; // unreadable, or deleted by the user after the first launch
+    }
+    if (!QDir().mkpath(autostartFolder))
+        return;
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(entry->toUtf8());
-    file.commit(); // a failed write leaves the previous entry in place
+    file.write(wanted);
+    if (file.commit()) // a failed write leaves the previous entry in place
+        preferences.setValue(writtenKey, true);
 }
 
 QString userAutostartFolder()

@@ -6,8 +6,11 @@
 
 namespace kest {
 
-// Starting with the session: an XDG autostart entry, written on every launch of an
-// installed helper and never removed.
+class Preferences;
+
+// Starting with the session: an XDG autostart entry, written at the first launch of an
+// installed helper and never removed. Desktops turn it off by deleting the user's entry or
+// by marking it hidden; a later launch leaves both choices alone.
 
 // Only a helper below the install prefix starts with the session, so a copy run from a
 // build tree or the Downloads folder never registers. `prefix` ends with "/".
@@ -22,9 +25,17 @@ std::optional<QString> quotedExecArgument(const QString &programPath);
 // The autostart entry that starts `programPath`; none when the path cannot be carried.
 std::optional<QString> autostartEntry(const QString &programPath);
 
-// Writes the autostart entry into `autostartFolder` as "<identifier>.desktop" when the
-// program lies below `prefix`. A failure is dropped: the helper runs on as before.
-void registerLoginItem(const QString &programPath, const QString &prefix, const QString &autostartFolder);
+// Whether an autostart entry's text turns it off: "Hidden=true" or GNOME's
+// "X-GNOME-Autostart-enabled=false" in its main group.
+bool autostartDisabled(const QByteArray &entry);
+
+// The autostart entry as "<identifier>.desktop" in `autostartFolder`, for a program below
+// `prefix`: written at the first launch (remembered in `preferences` once written);
+// afterwards rewritten only when it still exists, is not turned off and would change (the
+// program moved). A failure is dropped: the helper runs on as before and tries again at
+// its next launch.
+void registerLoginItem(const QString &programPath, const QString &prefix, const QString &autostartFolder,
+                       Preferences &preferences);
 
 // The user's autostart folder ($XDG_CONFIG_HOME/autostart) and the prefix of this build.
 QString userAutostartFolder();

@@ -49,7 +49,7 @@ void MenuContent::rebuild()
 
     menu.addAction(statusText(server_))->setEnabled(false);
     if (const std::optional<QString> &version = server_.newVersion())
-        item(uiText("새 버전 ") + *version + uiText(" 받기…"), actions_.openSupportPage);
+        item(uiText("새 버전 %1 받기…").arg(*version), actions_.openSupportPage);
     item(uiText("설정…"), actions_.openSettings);
     menu.addSeparator();
     if (!server_.chromeReadable()) {

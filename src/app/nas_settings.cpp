@@ -39,7 +39,7 @@ NASSettings::NASSettings(NASSource &nas, std::shared_ptr<SecretStore> secrets, s
     form->addRow(uiText("주소"), host_);
     form->addRow(uiText("아이디"), user_);
     form->addRow(uiText("비밀번호"), password_);
-    form->addRow(noteLabel(uiText("비밀번호는 이 맥의 키체인에만 저장돼요. 저장 공간·디스크 온도는 관리자 계정이어야 보여요."),
+    form->addRow(noteLabel(uiText("비밀번호는 이 컴퓨터의 키링에만 저장돼요. 저장 공간·디스크 온도는 관리자 계정이어야 보여요."),
                            this));
     auto *row = new QHBoxLayout;
     row->addStretch(1);

@@ -1,10 +1,10 @@
 #include "app/shell.h"
 
-#include "app/launch_decision.h"
 #include "app/login_item.h"
 #include "app/tray_icon.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
+#include "platform/running_copies.h"
 #include "server/server.h"
 #include "server/update/update.h"
 
@@ -19,6 +19,7 @@ Shell::Shell(Server &server, ShellParts parts, QObject *parent)
     : QObject(parent)
     , server_(server)
     , needsSetup_(std::move(parts.needsSetup))
+    , relaunchedBySetup_(parts.relaunchedBySetup)
     , windows_(server, std::move(parts.contents), [] { QCoreApplication::quit(); })
 {
     MenuActions actions{
@@ -48,11 +49,19 @@ Shell::~Shell()
 
 void Shell::finishLaunching()
 {
-    decideAndShow(server_, windows_, needsSetup_);
-    registerLoginItem(QCoreApplication::applicationFilePath(), installPrefix(), userAutostartFolder());
+    const LaunchPlan plan = decideAndShow(server_, windows_, needsSetup_);
+    registerLoginItem(QCoreApplication::applicationFilePath(), installPrefix(), userAutostartFolder(),
+                      server_.preferences());
+    const std::shared_ptr<RunningCopies> &copies = server_.platform().copies;
+    if (plan.showSetup || relaunchedBySetup_ || !copies)
+        return;
+    copies->whenSettled([self = QPointer<Shell>(this)](bool olderCopyAnswered) {
+        if (self && olderCopyAnswered)
+            self->windows_.showHelperSettings();
+    });
 }
 
-void decideAndShow(Server &server, WindowMakers &windows, const std::function<bool()> &needsSetup)
+LaunchPlan decideAndShow(Server &server, WindowMakers &windows, const std::function<bool()> &needsSetup)
 {
     const Preferences &preferences = server.preferences();
     const LaunchPlan plan =
@@ -67,6 +76,7 @@ void decideAndShow(Server &server, WindowMakers &windows, const std::function<bo
     }
     if (plan.showSettings)
         windows.showHelperSettings();
+    return plan;
 }
 
 } // namespace kest

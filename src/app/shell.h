@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/launch_decision.h"
 #include "app/window_makers.h"
 
 #include <QObject>
@@ -18,10 +19,12 @@ class TrayIcon;
 struct ShellParts {
     std::function<bool()> needsSetup;
     WindowContents contents;
+    // Started by the wizard's own relaunch: finding the copy it replaces is no reopening.
+    bool relaunchedBySetup = false;
 };
 
 // The helper's own parts: the wizard's rule and view and the bookmark guide, over the
-// server.
+// server, and whether this process was started by the wizard's relaunch.
 ShellParts helperShellParts(Server &server);
 
 // The application's face: the tray icon and its menu, the windows, and what happens once
@@ -32,6 +35,9 @@ public:
     ~Shell() override;
 
     // The launch decision, then the login item; once, when the event loop has started.
+    // A launch that replaced a running copy which answered is the user opening the helper
+    // again: once it has taken over, the settings window shows, paired or not (without a
+    // tray it is the only way in), unless the wizard was opened.
     void finishLaunching();
 
     WindowMakers &windows() { return windows_; }
@@ -39,12 +45,13 @@ public:
 private:
     Server &server_;
     std::function<bool()> needsSetup_;
+    bool relaunchedBySetup_;
     WindowMakers windows_;
     std::unique_ptr<TrayIcon> tray_;
 };
 
 // The launch decision on the setup flags in the server's preferences: the wizard, or
-// setup marked finished and the settings window when no code is held.
-void decideAndShow(Server &server, WindowMakers &windows, const std::function<bool()> &needsSetup);
+// setup marked finished and the settings window when no code is held. Gives the plan.
+LaunchPlan decideAndShow(Server &server, WindowMakers &windows, const std::function<bool()> &needsSetup);
 
 } // namespace kest

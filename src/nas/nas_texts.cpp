@@ -17,7 +17,7 @@ QString tr(const char *korean)
 
 QString unreadableAnswer() { return tr("NAS 응답을 읽지 못했어요"); }
 QString sessionLost() { return tr("NAS 로그인이 끊겼어요"); }
-QString noPassword() { return tr("맥 메뉴에서 NAS 비밀번호를 넣어 주세요"); }
+QString noPassword() { return tr("트레이 메뉴에서 NAS 비밀번호를 넣어 주세요"); }
 
 QString loginRefused(int code)
 {
@@ -30,7 +30,7 @@ QString loginRefused(int code)
     case 404:
         return tr("2단계 인증 코드가 틀렸어요 — 새 코드를 넣어 주세요");
     case 407:
-        return tr("NAS가 이 맥을 차단했어요 — DSM 제어판 → 보안 → 보호 → 허용/차단 목록에서 이 맥 주소를 풀어 주세요");
+        return tr("NAS가 이 컴퓨터를 차단했어요 — DSM 제어판 → 보안 → 보호 → 허용/차단 목록에서 이 컴퓨터 주소를 풀어 주세요");
     default:
         return tr("NAS 로그인 실패 (%1)").arg(code);
     }

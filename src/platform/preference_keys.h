@@ -9,6 +9,7 @@ inline constexpr char updateNotified[] = "updateNotified";   // text: last versi
 inline constexpr char bookmarkBrowser[] = "bookmarkBrowser"; // "safari", "chrome" or absent
 inline constexpr char setupDone[] = "setupDone";             // flag
 inline constexpr char setupStarted[] = "setupStarted";       // flag
+inline constexpr char loginItemWritten[] = "loginItemWritten"; // flag: the autostart entry was written once
 inline constexpr char appTime[] = "appTime";                 // map: day -> bundle id -> seconds
 inline constexpr char outages[] = "outages";                 // bytes: JSON array of outages
 inline constexpr char nasHost[] = "nasHost";                 // text: addresses separated by ","

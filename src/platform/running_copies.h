@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace kest {
 
 // The other running copies of the helper of this user. The newest copy is the one that
@@ -11,6 +13,11 @@ public:
     // Asks every other running copy to quit. Returns at once; the answer is not awaited
     // and nothing is forced.
     virtual void askOthersToQuit() = 0;
+
+    // Runs `settled` once asking has ended and this copy has taken over: `olderCopyAnswered`
+    // tells whether a running copy took the request in time (the user opened the helper
+    // again while it ran). At once when asking has ended already; on the calling thread.
+    virtual void whenSettled(std::function<void(bool olderCopyAnswered)> settled) = 0;
 };
 
 } // namespace kest

@@ -69,5 +69,40 @@ TEST(LaunchDecision, UnfinishedSetupOpensTheWizardWhateverTheRuleSays)
     EXPECT_EQ(launch.windows.settingsWindow(), nullptr);
 }
 
+// Opening the helper while it runs starts a copy that replaces the running one: once that
+// copy answered and the new one took over, the settings window shows, paired or not, as the
+// one way in without a tray. The wizard's relaunch, a launch that found no copy (login) and
+// a launch that shows the wizard open no settings.
+TEST(LaunchDecision, AReopenShowsTheSettingsOnceTheRunningCopyAnswered)
+{
+    struct Case {
+        const char *what;
+        bool needsSetup, relaunched, answered, settledFirst, settings;
+    };
+    const Case cases[] = {
+        {"reopened", false, false, true, false, true},
+        {"reopened, the answer before the event loop ran", false, false, true, true, true},
+        {"no copy answered", false, false, false, false, false},
+        {"the wizard's relaunch", false, true, true, false, false},
+        {"the wizard shows alone", true, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        test::ShellServer server;
+        server->setPairingKey(QByteArray(32, 'k'));
+        Shell shell(*server, {.needsSetup = [&c] { return c.needsSetup; }, .relaunchedBySetup = c.relaunched});
+        if (c.settledFirst)
+            server.fakes.copies->settle(c.answered);
+        shell.finishLaunching();
+        if (!c.settledFirst) {
+            EXPECT_EQ(shell.windows().settingsWindow(), nullptr) << c.what << ": not before taking over";
+            server.fakes.copies->settle(c.answered);
+        }
+        QWidget *settings = shell.windows().settingsWindow();
+        EXPECT_EQ(settings && settings->isVisible(), c.settings) << c.what;
+        QWidget *setup = shell.windows().setupWindow();
+        EXPECT_EQ(setup && setup->isVisible(), c.needsSetup) << c.what;
+    }
+}
+
 } // namespace
 } // namespace kest

@@ -1,7 +1,10 @@
 #include "app/login_item.h"
+#include "fakes/fake_preferences.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,19 +41,109 @@ TEST(LoginItem, ExecArgumentEscapesWhatTheLauncherWouldInterpret)
     EXPECT_EQ(quotedExecArgument(QStringLiteral("/opt/a\nb")), std::nullopt);
 }
 
-TEST(LoginItem, WritesTheEntryOnlyForAnInstalledProgram)
-{
+// One autostart folder and the helper's preferences, launched from a program path.
+struct Launches {
     QTemporaryDir config;
-    const QString folder = config.filePath(QStringLiteral("autostart"));
-    const QString entry = folder + QLatin1String("/com.tarnex.morvanel.helper.desktop");
+    FakePreferences preferences;
+    QString folder = config.filePath(QStringLiteral("autostart"));
+    QString entry = folder + QLatin1String("/com.tarnex.morvanel.helper.desktop");
 
-    registerLoginItem(QStringLiteral("/build/tree/kestovar-helper"), QStringLiteral("/usr/local/"), folder);
-    EXPECT_FALSE(QFile::exists(entry));
+    void launch(const QString &program = QStringLiteral("/usr/local/bin/kestovar-helper"))
+    {
+        registerLoginItem(program, QStringLiteral("/usr/local/"), folder, preferences);
+    }
+    QByteArray read() const
+    {
+        QFile file(entry);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void write(const QByteArray &text) const
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    // Sets the entry's modification time back, so that a rewrite shows.
+    QDateTime ageEntry() const
+    {
+        QFile file(entry);
+        const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        return old;
+    }
+    QDateTime modified() const { return QFileInfo(entry).lastModified(); }
+};
 
-    registerLoginItem(QStringLiteral("/usr/local/bin/kestovar-helper"), QStringLiteral("/usr/local/"), folder);
-    QFile written(entry);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains("\nExec=\"/usr/local/bin/kestovar-helper\"\n"));
+TEST(LoginItem, TheFirstLaunchOfAnInstalledProgramWritesTheEntry)
+{
+    Launches launches;
+    launches.launch(QStringLiteral("/build/tree/kestovar-helper"));
+    EXPECT_FALSE(QFile::exists(launches.entry));
+    EXPECT_FALSE(launches.preferences.contains(QStringLiteral("loginItemWritten")));
+
+    launches.launch();
+    EXPECT_TRUE(launches.read().contains("\nExec=\"/usr/local/bin/kestovar-helper\"\n"));
+    EXPECT_EQ(launches.preferences.boolean(QStringLiteral("loginItemWritten")), true);
+}
+
+// Desktops turn autostart off by deleting the user's entry or by marking it hidden; a later
+// launch leaves both, and rewrites an entry that is on only when the program moved.
+TEST(LoginItem, LaterLaunchesKeepTheUsersChoice)
+{
+    Launches launches;
+    launches.launch();
+    const QDateTime aged = launches.ageEntry();
+    launches.launch();
+    EXPECT_EQ(launches.modified(), aged) << "an entry as it should be is not written again";
+
+    launches.launch(QStringLiteral("/usr/local/lib/kestovar/kestovar-helper"));
+    EXPECT_TRUE(launches.read().contains("\nExec=\"/usr/local/lib/kestovar/kestovar-helper\"\n"))
+        << "a moved program is followed";
+
+    const QByteArray on = launches.read();
+    for (const QByteArray &off : {QByteArray("Hidden=true\n"), QByteArray("X-GNOME-Autostart-enabled=false\n")}) {
+        QByteArray text = on;
+        text.replace("X-GNOME-Autostart-enabled=true\n", "") += off;
+        launches.write(text);
+        launches.launch(QStringLiteral("/usr/local/bin/moved-again"));
+        EXPECT_EQ(launches.read(), text) << off.constData();
+    }
+
+    ASSERT_TRUE(QFile::remove(launches.entry));
+    launches.launch();
+    EXPECT_FALSE(QFile::exists(launches.entry)) << "a deleted entry stays deleted";
+}
+
+// An entry found at the first launch (from an earlier version, or turned off already) counts
+// as written: its removal afterwards is the user's.
+TEST(LoginItem, AnEntryFoundAtTheFirstLaunchIsKeptWhenTurnedOff)
+{
+    Launches launches;
+    ASSERT_TRUE(QDir().mkpath(launches.folder));
+    launches.write("[Desktop Entry]\nType=Application\nExec=/old/helper\nHidden = true\n");
+    launches.launch();
+    EXPECT_EQ(launches.read(), "[Desktop Entry]\nType=Application\nExec=/old/helper\nHidden = true\n");
+    EXPECT_EQ(launches.preferences.boolean(QStringLiteral("loginItemWritten")), true);
+}
+
+TEST(LoginItem, WhatTurnsAnEntryOff)
+{
+    struct Case {
+        const char *text;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nHidden=true\n", true},
+        {"[Desktop Entry]\n  Hidden = true \n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n", false},
+        {"[Desktop Entry]\n# Hidden=true\nNoDisplay=true\n", false},
+        {"[Desktop Entry]\nExec=a\n[Desktop Action x]\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden[de]=true\n", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(autostartDisabled(QByteArray(c.text)), c.disabled) << c.text;
 }
 
 // The entry, for a path with spaces and shell characters, passes the reference validator
@@ -76,7 +169,8 @@ TEST(LoginItem, ValidatorAcceptsAndLauncherRunsAStrangePathOnce)
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const QString autostart = root.filePath(QStringLiteral("autostart"));
-    registerLoginItem(program, root.path() + QLatin1Char('/'), autostart);
+    FakePreferences preferences;
+    registerLoginItem(program, root.path() + QLatin1Char('/'), autostart, preferences);
     const QString entry = autostart + QLatin1String("/com.tarnex.morvanel.helper.desktop");
     ASSERT_TRUE(QFile::exists(entry));
 

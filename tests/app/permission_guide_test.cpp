@@ -117,7 +117,7 @@ TEST(PermissionGuide, TextsNameTheBrowserAndTheAppInBold)
     const auto label = [&](const char *name) { return guide->findChild<QLabel *>(QString::fromLatin1(name))->text(); };
     EXPECT_EQ(label("guideTitle"), QStringLiteral("한 번만 허용해 주세요"));
     EXPECT_EQ(label("guideSubtitle"), QStringLiteral("브라우저 즐겨찾기를 아이패드로 가져오려면 필요해요."));
-    EXPECT_TRUE(label("guideExplanation").startsWith(QStringLiteral("브라우저의 즐겨찾기 파일은 맥이 보호하고 있어요. ")));
+    EXPECT_TRUE(label("guideExplanation").startsWith(QStringLiteral("브라우저의 즐겨찾기 파일은 컴퓨터가 보호하고 있어요. ")));
     EXPECT_TRUE(label("guideExplanation").contains(appDisplayName() + QStringLiteral("가 읽을 수 있게")));
     EXPECT_TRUE(label("step1").contains(QStringLiteral("<b>") + appDisplayName().toHtmlEscaped() + QStringLiteral("</b>")));
     EXPECT_TRUE(label("step2").contains(QStringLiteral("<b>끌어다 놓아요.</b>")));

@@ -12,7 +12,8 @@ namespace kest {
 namespace {
 
 // The helper's path reaches the shell as an argument: a path full of shell syntax is run
-// as the one program it names, once, after the second's pause, and none of it is executed.
+// as the one program it names, once, after the second's pause, with the argument that
+// tells it the wizard started it, and none of it is executed.
 TEST(Relaunch, RunsThePathOnceASecondLaterAndNeverAsScript)
 {
     QTemporaryDir dir;
@@ -24,7 +25,7 @@ TEST(Relaunch, RunsThePathOnceASecondLaterAndNeverAsScript)
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho ran >> '%1'\n").arg(ran).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\necho ran \"$@\" >> '%1'\n").arg(ran).toUtf8());
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // The shell starts in the test's folder, so a command substitution would land there.
@@ -43,7 +44,7 @@ TEST(Relaunch, RunsThePathOnceASecondLaterAndNeverAsScript)
     QThread::msleep(300);
     QFile lines(ran);
     ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
-    EXPECT_EQ(lines.readAll(), QByteArray("ran\n"));
+    EXPECT_EQ(lines.readAll(), QByteArray("ran ") + relaunchedArgument + '\n');
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y"))));
 }

@@ -7,8 +7,11 @@
 #include "support/wait.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -96,6 +99,20 @@ TEST(ShellSettings, PairingStatusTextsAreTheWindowsOwn)
     server->setClients(1);
     EXPECT_EQ(status.text(), QStringLiteral("연결됨"));
     EXPECT_EQ(status.symbol(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(status.color(), QColor(0x34, 0xc7, 0x59)) << "the one green of the windows";
+}
+
+// Where the icon lives on this desktop, and how to get the window without it.
+TEST(ShellSettings, TheMissingIconNoteSpeaksOfTheTrayAndTheAppMenu)
+{
+    ShellServer server;
+    HelperSettings view(*server, {});
+    QStringList notes;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        notes.append(label->text());
+    EXPECT_TRUE(notes.contains(QStringLiteral("트레이에 아이콘이 안 보이면: 데스크톱의 시스템 트레이를 켜 주세요(GNOME은 "
+                                              "AppIndicator 확장). 아이콘이 없어도 앱 메뉴에서 이 앱을 다시 열면 이 창이 떠요.")))
+        << notes.join(u'\n').toStdString();
 }
 
 TEST(ShellSettings, TwoStepCodeCountsNumericCharactersOfAnyScript)
@@ -144,6 +161,37 @@ TEST(ShellSettings, BrowserPickerListsOnlyInstalledBrowsersAndWritesTheChoice)
     EXPECT_FALSE(server->bookmarkBrowser().has_value());
 }
 
+// The window is redrawn at every server and NAS change; the list being chosen from stays
+// open with the user's place in it, and it changes only when the installed browsers do.
+TEST(ShellSettings, BrowserPickerIsRefilledOnlyWhenTheInstalledBrowsersChange)
+{
+    ShellServer server;
+    server.fakes.bookmarks->setInstalled({Browser::safari, Browser::chrome});
+    HelperSettings view(*server, {});
+    view.show();
+    auto &picker = child<QComboBox>(view, "browsers");
+    QSignalSpy removed(picker.model(), &QAbstractItemModel::rowsRemoved);
+    picker.showPopup();
+    ASSERT_TRUE(picker.view()->isVisible());
+    picker.view()->setCurrentIndex(picker.model()->index(2, 0)); // the user moves to "Chrome"
+
+    server->setClients(1);
+    server->setPairFailed(true);
+    server->nas().save(QStringLiteral("127.0.0.1:9"), QStringLiteral("tester"), QString());
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_TRUE(picker.view()->isVisible());
+    EXPECT_EQ(picker.view()->currentIndex().row(), 2);
+    picker.hidePopup();
+
+    server->setBookmarkBrowser(Browser::chrome);
+    EXPECT_EQ(picker.currentIndex(), 2) << "the choice made elsewhere is shown";
+    server.fakes.bookmarks->setInstalled({Browser::chrome});
+    view.refresh();
+    ASSERT_EQ(picker.count(), 2);
+    EXPECT_EQ(picker.itemText(1), QStringLiteral("Chrome"));
+    EXPECT_EQ(picker.currentIndex(), 1) << "a refill keeps the choice";
+}
+
 TEST(ShellSettings, NASSectionFollowsTheMonitor)
 {
     ShellServer plain;
@@ -156,8 +204,9 @@ TEST(ShellSettings, NASSectionFollowsTheMonitor)
     EXPECT_EQ(child<QPushButton>(view, "nasButton").text(), QStringLiteral("NAS 연결 설정…"));
     auto &status = child<StatusLabel>(view, "nasStatus");
     EXPECT_TRUE(status.isVisible());
-    if (!server->nas().info())
-        EXPECT_EQ(status.text(), QStringLiteral("확인 중"));
+    // The first refresh is under way and has not come back: nothing has run the event loop.
+    ASSERT_FALSE(server->nas().info().has_value());
+    EXPECT_EQ(status.text(), QStringLiteral("확인 중"));
     // Nothing answers on that port: the failure text is shown as the monitor wrote it.
     ASSERT_TRUE(test::waitUntil([&] { return server->nas().info().has_value(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(server->nas().info()->error.has_value());

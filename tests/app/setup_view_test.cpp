@@ -171,6 +171,27 @@ TEST(SetupView, TheConnectPageTakesACodeAndShowsTheLinkStatus)
     EXPECT_TRUE(rig.shows(startButton));
 }
 
+// The window's keys reach the code field without a click: typing the code and Return pairs.
+// The field then keeps nothing that undo could bring back.
+TEST(SetupView, TheCodeFieldTakesTheKeyboardAndForgetsTheCodeOnceSent)
+{
+    ViewRig rig;
+    SetupView &view = rig.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *field = rig.find<QLineEdit>(QStringLiteral("codeField"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // No widget named: the keys go where the keyboard is, as a user's typing does.
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("abcd efgh"));
+    EXPECT_EQ(field->text(), QStringLiteral("ABCD-EFGH"));
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
+    EXPECT_TRUE(rig.server.paired());
+    EXPECT_TRUE(field->text().isEmpty());
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(field->text().isEmpty()) << "undo brings no code back";
+    EXPECT_FALSE(field->isUndoAvailable());
+}
+
 TEST(SetupView, AClosedWizardPollsNothing)
 {
     ViewRig rig;
@@ -200,7 +221,7 @@ TEST(SetupView, TheDiskBoxKeepsItsBreaksIndentsAndBoldWords)
     EXPECT_EQ(html[0], QStringLiteral("1. <b>시스템 설정 열기</b>를 눌러요."));
     EXPECT_EQ(html[1], QStringLiteral("2. 목록에서 <b>A&lt;b&gt;&amp;&quot;**x**</b> 옆 스위치를 켜요.<br>"
                                       "&nbsp;&nbsp;&nbsp;&nbsp;목록에 없으면 오른쪽 아이콘을 끌어다 놓아요."));
-    EXPECT_EQ(html[2], QStringLiteral("3. 맥이 <b>종료 후 다시 열기</b>를 물으면 눌러요.<br>"
+    EXPECT_EQ(html[2], QStringLiteral("3. 컴퓨터가 <b>종료 후 다시 열기</b>를 물으면 눌러요.<br>"
                                       "&nbsp;&nbsp;&nbsp;&nbsp;앱이 다시 켜지면 준비 끝이에요."));
 
     ViewRig rig;

@@ -40,6 +40,9 @@ TEST(ShellTranslation, InstalledTranslationReplacesKnownTextsOnly)
     EXPECT_EQ(texts.first(), QStringLiteral("Enter the pairing code"));
     EXPECT_EQ(texts.last(), QStringLiteral("Quit"));
     EXPECT_TRUE(texts.contains(QStringLiteral("설정…")));
+    // The new version's item is one text, so a language can put the version where it goes.
+    server->setNewVersion(QStringLiteral("1.4.2"));
+    EXPECT_EQ(test::menuTexts(*content.menu()).value(1), QStringLiteral("Get version 1.4.2…"));
     WindowMakers windows(*server, {}, {});
     windows.showHelperSettings();
     EXPECT_EQ(windows.settingsWindow()->windowTitle(), QStringLiteral("Kestovar Helper"));

@@ -102,7 +102,7 @@ TEST_F(NasClient, RefusedLoginsGiveTheirTextsAndHandleTheDeviceToken)
         {403, codeNeededText, true, false},
         {404, QStringLiteral("2단계 인증 코드가 틀렸어요 — 새 코드를 넣어 주세요"), false, true},
         {406, codeNeededText, true, true},
-        {407, QStringLiteral("NAS가 이 맥을 차단했어요 — DSM 제어판 → 보안 → 보호 → 허용/차단 목록에서 이 맥 주소를 풀어 주세요"), false, true},
+        {407, QStringLiteral("NAS가 이 컴퓨터를 차단했어요 — DSM 제어판 → 보안 → 보호 → 허용/차단 목록에서 이 컴퓨터 주소를 풀어 주세요"), false, true},
         {401, QStringLiteral("NAS 로그인 실패 (401)"), false, true},
         {QStringLiteral("{\"success\":false}"), QStringLiteral("NAS 로그인 실패 (0)"), false, true},
         {QStringLiteral("[]"), QStringLiteral("NAS 응답을 읽지 못했어요"), false, true},
@@ -127,7 +127,7 @@ TEST_F(NasClient, NoPasswordSendsNothingAndKeepsThePendingCode)
     rig.configure(rig.dsm.address(), QStringLiteral("admin"), std::nullopt);
     NASSource &nas = monitor();
     ASSERT_TRUE(rig.refreshAfter([&] { nas.submitOTP(QStringLiteral("654321")); }));
-    EXPECT_EQ(nas.info()->error, QStringLiteral("맥 메뉴에서 NAS 비밀번호를 넣어 주세요"));
+    EXPECT_EQ(nas.info()->error, QStringLiteral("트레이 메뉴에서 NAS 비밀번호를 넣어 주세요"));
     EXPECT_EQ(nas.pendingOTP(), QStringLiteral("654321"));
     EXPECT_TRUE(rig.dsm.forms().isEmpty());
     EXPECT_TRUE(nas.loginBlocked());

@@ -1,10 +1,18 @@
 #include "platform/linux/local_socket_running_copies.h"
 #include "support/wait.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,7 +26,19 @@ namespace {
 using namespace test;
 
 struct Copy {
-    explicit Copy(const QString &path) : copies(path, [this] { ++quits; }) {}
+    explicit Copy(const QString &path, int answerWaitMs = LocalSocketRunningCopies::defaultAnswerWaitMs)
+        : copies(path, [this] { ++quits; }, answerWaitMs)
+    {
+    }
+    // Asks the others and gives whether one of them answered, once asking has ended.
+    std::optional<bool> takeOver()
+    {
+        std::optional<bool> answered;
+        copies.askOthersToQuit();
+        copies.whenSettled([&answered](bool olderCopyAnswered) { answered = olderCopyAnswered; });
+        waitUntil([&] { return answered.has_value(); });
+        return answered;
+    }
     int quits = 0;
     LocalSocketRunningCopies copies;
 };
@@ -42,21 +62,68 @@ TEST(RunningCopies, TheNewerCopyStaysAndTheOlderQuits)
     leaveStaleSocket(path);
 
     Copy older(path);
-    older.copies.askOthersToQuit();
-    ASSERT_TRUE(waitUntil([&] { return older.copies.isListening(); })) << "the stale socket is replaced";
+    EXPECT_EQ(older.takeOver(), false) << "a stale socket answers nothing";
+    EXPECT_TRUE(older.copies.isListening()) << "the stale socket is replaced";
 
     Copy newer(path);
-    newer.copies.askOthersToQuit();
-    ASSERT_TRUE(waitUntil([&] { return newer.copies.isListening(); }));
+    EXPECT_EQ(newer.takeOver(), true);
+    EXPECT_TRUE(newer.copies.isListening()) << "it has taken over when it hears of the answer";
     EXPECT_EQ(older.quits, 1);
     EXPECT_FALSE(older.copies.isListening());
     EXPECT_EQ(newer.quits, 0);
 
     // The name is the newer copy's now: a third one reaches it, not the older.
     Copy third(path);
-    third.copies.askOthersToQuit();
-    ASSERT_TRUE(waitUntil([&] { return newer.quits == 1 && third.copies.isListening(); }));
+    EXPECT_EQ(third.takeOver(), true);
+    EXPECT_EQ(newer.quits, 1);
+    EXPECT_TRUE(third.copies.isListening());
     EXPECT_EQ(older.quits, 1);
+}
+
+TEST(RunningCopies, WithoutASocketPathNothingIsAskedAndNoneAnswered)
+{
+    Copy alone{QString()};
+    EXPECT_EQ(alone.takeOver(), false);
+    EXPECT_FALSE(alone.copies.isListening());
+}
+
+// An older copy that reads its socket only after the newer copy's wait, as a busy or stopped
+// process does: the newer copy takes the name without its answer; the older one then
+// answers, quits and ends, and the name stays the newer copy's.
+TEST(RunningCopies, AnOlderCopyThatAnswersAfterTheWaitAndEndsLeavesTheNewerCopysName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("helper.1000"));
+    std::atomic<bool> listening = false;
+    std::atomic<bool> quit = false;
+    QSemaphore letGo;
+    std::unique_ptr<QThread> older(QThread::create([&] {
+        LocalSocketRunningCopies copy(path, [&quit] { quit = true; });
+        copy.askOthersToQuit();
+        listening = waitUntil([&] { return copy.isListening(); });
+        letGo.acquire();
+        waitUntil([&] { return quit.load(); });
+    }));
+    older->start();
+    const auto end = qScopeGuard([&] {
+        letGo.release();
+        older->wait();
+    });
+    ASSERT_TRUE(waitUntil([&] { return listening.load(); }));
+
+    Copy newer(path, 100);
+    EXPECT_EQ(newer.takeOver(), false) << "the older copy did not answer in time";
+    EXPECT_TRUE(newer.copies.isListening());
+
+    letGo.release();
+    ASSERT_TRUE(older->wait(10000));
+    EXPECT_TRUE(quit) << "the older copy answered late and quit";
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the ended copy left the newer copy's socket in place";
+
+    Copy third(path);
+    EXPECT_EQ(third.takeOver(), true);
+    EXPECT_EQ(newer.quits, 1);
+    EXPECT_TRUE(third.copies.isListening());
 }
 
 TEST(RunningCopies, AnythingButQuitIsRefused)

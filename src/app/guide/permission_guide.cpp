@@ -99,7 +99,7 @@ PermissionGuide::PermissionGuide(std::shared_ptr<BookmarkAccess> access, std::sh
     steps->addWidget(first);
     steps->addWidget(stepRow(2, boldMarkupToHtml(QCoreApplication::translate("Guide", "목록에 없으면 오른쪽 아이콘을 목록 위로 **끌어다 놓아요.**")),
                              new AppDragIcon(52)));
-    steps->addWidget(stepRow(3, boldMarkupToHtml(QCoreApplication::translate("Guide", "맥이 **종료 후 다시 열기**를 물으면 눌러요. 다시 켜지면 끝이에요."))));
+    steps->addWidget(stepRow(3, boldMarkupToHtml(QCoreApplication::translate("Guide", "컴퓨터가 **종료 후 다시 열기**를 물으면 눌러요. 다시 켜지면 끝이에요."))));
     waiting->addLayout(steps);
 
     auto *waitRow = new QHBoxLayout;
@@ -148,7 +148,7 @@ void PermissionGuide::updateTexts()
     subtitle_->setText(readable ? QCoreApplication::translate("Guide", "%1 즐겨찾기가 아이패드에 들어왔어요.").arg(browser)
                                 : QCoreApplication::translate("Guide", "%1 즐겨찾기를 아이패드로 가져오려면 필요해요.").arg(browser));
     explanation_->setText(
-        QCoreApplication::translate("Guide", "%1의 즐겨찾기 파일은 맥이 보호하고 있어요. %2가 읽을 수 있게 허용해 주세요. 즐겨찾기 막대만 읽고, 맥 밖으로 보내지 않아요.")
+        QCoreApplication::translate("Guide", "%1의 즐겨찾기 파일은 컴퓨터가 보호하고 있어요. %2가 읽을 수 있게 허용해 주세요. 즐겨찾기 막대만 읽고, 컴퓨터 밖으로 보내지 않아요.")
             .arg(browser, appName_));
     firstStep_->setText(
         boldMarkupToHtml(QCoreApplication::translate("Guide", "방금 열린 **시스템 설정** 창의 목록에서 **%1** 옆 스위치를 켜요.")).arg(appName_.toHtmlEscaped()));

@@ -1,6 +1,7 @@
 #include "app/setup/connect_section.h"
 
 #include "app/code_field.h"
+#include "app/form_parts.h"
 #include "app/setup/setup_environment.h"
 #include "app/widgets/symbol.h"
 #include "app/widgets/text_roles.h"
@@ -72,8 +73,15 @@ void ConnectSection::submitCode()
         return;
     // The server normalises the code again; the field keeps nothing of it.
     const QString code = field_->text();
-    field_->clear();
+    forgetText(*field_);
     server_.setPairingCode(code);
+}
+
+void ConnectSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Also in a window not yet active: the field has the keyboard once it is.
+    field_->setFocus(Qt::OtherFocusReason);
 }
 
 void ConnectSection::updateButton()

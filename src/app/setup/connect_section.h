@@ -14,7 +14,8 @@ namespace kest {
 
 class Server;
 
-// The tablet step's code field, its "연결" button and the link status under them.
+// The tablet step's code field, its "연결" button and the link status under them. The field
+// takes the keyboard whenever the section is shown, so the code can be typed at once.
 class ConnectSection : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
     // Hands a code of eight characters to the server and empties the field; anything
     // shorter does nothing.
     void submitCode();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateButton();

@@ -19,7 +19,7 @@ QStringList DiskBox::stepsHtml(const QString &appName)
         boldMarkupToHtml(QCoreApplication::translate("Setup", "1. **시스템 설정 열기**를 눌러요.")),
         boldMarkupToHtml(QCoreApplication::translate("Setup", "2. 목록에서 **%1** 옆 스위치를 켜요.\n    목록에 없으면 오른쪽 아이콘을 끌어다 놓아요."))
             .arg(appName.toHtmlEscaped()),
-        boldMarkupToHtml(QCoreApplication::translate("Setup", "3. 맥이 **종료 후 다시 열기**를 물으면 눌러요.\n    앱이 다시 켜지면 준비 끝이에요.")),
+        boldMarkupToHtml(QCoreApplication::translate("Setup", "3. 컴퓨터가 **종료 후 다시 열기**를 물으면 눌러요.\n    앱이 다시 켜지면 준비 끝이에요.")),
     };
 }
 

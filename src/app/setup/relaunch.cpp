@@ -9,7 +9,8 @@ bool startRelaunch(const QString &program)
 {
     // Detached: no QProcess owns the shell, so it outlives the helper.
     return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                   {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), program});
+                                   {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\" \"$@\""), program,
+                                    QString::fromLatin1(relaunchedArgument)});
 }
 
 void relaunchApp()

@@ -49,17 +49,17 @@ QString stepDetail(SetupStep step)
     switch (step) {
     case SetupStep::connect:
         return QCoreApplication::translate("Setup", "아이패드에서 %1 앱을 열면 화면 가운데에 연결 코드 8글자가 보여요. 그 코드를 아래에 넣어 주세요. "
-                  "맥과 아이패드는 같은 와이파이에 있어야 해요.")
+                  "컴퓨터와 아이패드는 같은 와이파이에 있어야 해요.")
             .arg(tabletAppName());
     case SetupStep::calendar: return QCoreApplication::translate("Setup", "아이패드의 일정 위젯에 오늘 일정을 보여 줘요.");
     case SetupStep::accessibility:
         return QCoreApplication::translate("Setup", "파이널 컷 같은 편집 앱의 내보내기 진행률을 보여 줘요. 영상 편집을 하지 않으면 건너뛰어도 돼요.");
     case SetupStep::music:
-        return QCoreApplication::translate("Setup", "아이패드의 음악 페이지와 재생·다음 곡 버튼에 필요해요. 음악 앱이 열리고, 맥이 허용할지 물어봐요. "
+        return QCoreApplication::translate("Setup", "아이패드의 음악 페이지와 재생·다음 곡 버튼에 필요해요. 음악 앱이 열리고, 컴퓨터가 허용할지 물어봐요. "
                   "Spotify와 Chrome은 처음 쓸 때 따로 물어봐요.");
-    case SetupStep::location: return QCoreApplication::translate("Setup", "조작 줄에 주변 Wi-Fi 이름을 보여 줘요. 맥은 Wi-Fi 이름을 위치 정보로 취급해요.");
+    case SetupStep::location: return QCoreApplication::translate("Setup", "조작 줄에 주변 Wi-Fi 이름을 보여 줘요. 컴퓨터는 Wi-Fi 이름을 위치 정보로 취급해요.");
     case SetupStep::disk:
-        return QCoreApplication::translate("Setup", "마지막 단계예요. 브라우저 즐겨찾기 줄과 집중 모드 목록에 필요해요. 허용하면 맥이 이 앱을 한 번 껐다 켜요.");
+        return QCoreApplication::translate("Setup", "마지막 단계예요. 브라우저 즐겨찾기 줄과 집중 모드 목록에 필요해요. 허용하면 컴퓨터가 이 앱을 한 번 껐다 켜요.");
     }
     return {};
 }

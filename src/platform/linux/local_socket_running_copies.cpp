@@ -5,6 +5,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,37 +61,86 @@ QString LocalSocketRunningCopies::socketPathFor(const QString &bundleID)
     return folder + u'/' + bundleID + u'.' + QString::number(::getuid());
 }
 
+LocalSocketRunningCopies::~LocalSocketRunningCopies()
+{
+    releasePath();
+}
+
 void LocalSocketRunningCopies::askOthersToQuit()
 {
-    if (path_.isEmpty() || asked_)
+    if (asked_)
         return;
     asked_ = true;
+    if (path_.isEmpty()) {
+        settle(false);
+        return;
+    }
     auto *older = new QLocalSocket(this);
     // The older copy closes the connection once it has let the name go. No older copy (no
     // socket, or a stale one nobody listens on) fails the connection at once.
-    const auto done = [this, older] {
+    auto reached = std::make_shared<bool>(false);
+    connect(older, &QLocalSocket::connected, older, [older, reached] {
+        *reached = true;
+        older->write(quitRequest);
+    });
+    connect(older, &QLocalSocket::stateChanged, this, [this, older, reached](QLocalSocket::LocalSocketState state) {
+        if (state != QLocalSocket::UnconnectedState)
+            return;
         takeName();
+        settle(*reached);
         older->deleteLater();
-    };
-    connect(older, &QLocalSocket::connected, older, [older] { older->write(quitRequest); });
-    connect(older, &QLocalSocket::stateChanged, this, [done](QLocalSocket::LocalSocketState state) {
-        if (state == QLocalSocket::UnconnectedState)
-            done();
     });
     // An older copy that does not answer keeps running, without the name.
-    QTimer::singleShot(answerWaitMs_, this, [this] { takeName(); });
+    QTimer::singleShot(answerWaitMs_, this, [this] {
+        takeName();
+        settle(false);
+    });
     older->connectToServer(path_);
+}
+
+void LocalSocketRunningCopies::whenSettled(std::function<void(bool)> settled)
+{
+    if (answered_)
+        settled(*answered_);
+    else
+        waiting_.append(std::move(settled));
+}
+
+void LocalSocketRunningCopies::settle(bool olderCopyAnswered)
+{
+    if (answered_)
+        return;
+    answered_ = olderCopyAnswered;
+    for (const auto &settled : std::exchange(waiting_, {}))
+        settled(olderCopyAnswered);
 }
 
 void LocalSocketRunningCopies::takeName()
 {
     if (server_.isListening())
         return;
-    // The socket of a copy that is gone, or of one that did not answer in time.
-    QLocalServer::removeServer(path_);
+    // The server listens under a name of its own, which then moves onto the path in one
+    // step, replacing the socket of a copy that is gone or did not answer in time. So the
+    // name the server removes when it closes is that private one, never the path, which a
+    // newer copy may hold by then.
+    static std::atomic<int> bindings = 0;
+    const QString bound = path_ + QStringLiteral(".%1-%2").arg(::getpid()).arg(bindings++);
+    QLocalServer::removeServer(bound);
     // Failing that, this copy runs on; a later one simply does not find it.
-    if (server_.listen(path_))
-        socketFile_ = fileIdentity(path_);
+    if (!server_.listen(bound))
+        return;
+    if (::rename(QFile::encodeName(bound).constData(), QFile::encodeName(path_).constData()) != 0) {
+        server_.close();
+        return;
+    }
+    socketFile_ = fileIdentity(path_);
+}
+
+void LocalSocketRunningCopies::releasePath()
+{
+    if (socketFile_ && fileIdentity(path_) == socketFile_)
+        QFile::remove(path_);
+    socketFile_.reset();
 }
 
 void LocalSocketRunningCopies::admit()
@@ -116,18 +169,12 @@ void LocalSocketRunningCopies::read(QLocalSocket *peer)
 
 void LocalSocketRunningCopies::retire(QLocalSocket *peer)
 {
-    // Let the name go before the newer copy hears that it may take it. Closing removes the
-    // socket file, so only while the file is still this copy's own.
-    if (pathIsStillOurs())
-        server_.close();
+    // Let the name go before the newer copy hears that it may take it.
+    releasePath();
+    server_.close();
     peer->abort();
     if (quit_)
         quit_();
-}
-
-bool LocalSocketRunningCopies::pathIsStillOurs() const
-{
-    return socketFile_ && fileIdentity(path_) == socketFile_;
 }
 
 } // namespace kest

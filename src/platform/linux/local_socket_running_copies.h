@@ -2,6 +2,7 @@
 
 #include "platform/running_copies.h"
 
+#include <QList>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -19,7 +20,9 @@ namespace kest {
 // "quit" and takes the name once the older copy has let it go (or has not answered within
 // `answerWait`); the older copy, asked by a process of the same user, gives up the name and
 // runs `quit`. Nothing else is accepted on the socket, and no process is ever signalled.
-// Lives on the main thread.
+// A copy removes the socket file only while it is still its own, so an older copy that
+// answers late, or ends late, leaves the newer copy's name in place. Lives on the thread
+// that made it (the main thread in the helper).
 class LocalSocketRunningCopies final : public QObject, public RunningCopies {
 public:
     static constexpr int defaultAnswerWaitMs = 3000;
@@ -32,19 +35,22 @@ public:
     // to the user; empty when there is no such folder.
     static QString socketPathFor(const QString &bundleID);
 
+    ~LocalSocketRunningCopies() override;
+
     void askOthersToQuit() override;
+    void whenSettled(std::function<void(bool olderCopyAnswered)> settled) override;
 
     // Whether this copy holds the name, so that a later copy can reach it.
     bool isListening() const { return server_.isListening(); }
 
 private:
     void takeName();
+    void settle(bool olderCopyAnswered);
+    // Removes the socket file at the path when it is still the one this copy made.
+    void releasePath();
     void admit();
     void read(QLocalSocket *peer);
     void retire(QLocalSocket *peer);
-    // Whether the socket file at the path is still the one this copy made (a later copy
-    // that took the name made another).
-    bool pathIsStillOurs() const;
     static std::optional<std::pair<quint64, quint64>> fileIdentity(const QString &path);
 
     QString path_;
@@ -52,6 +58,8 @@ private:
     int answerWaitMs_;
     QLocalServer server_;
     bool asked_ = false;
+    std::optional<bool> answered_;
+    QList<std::function<void(bool)>> waiting_;
     std::optional<std::pair<quint64, quint64>> socketFile_; // device and inode
 };
 

@@ -90,7 +90,7 @@ Notice notice(const QString &version)
 {
     return Notice{QStringLiteral("update"),
                   QCoreApplication::translate("Update", "Kestovar Helper 새 버전 %1").arg(version),
-                  QCoreApplication::translate("Update", "메뉴 막대의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요."),
+                  QCoreApplication::translate("Update", "트레이의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요."),
                   false};
 }
 

@@ -127,7 +127,7 @@ QList<Battery> listBatteries(const SystemRoots &roots, const std::optional<QStri
             peripherals.append(b);
         } else if (type == QStringLiteral("Battery") && (!scope || scope == QStringLiteral("System"))) {
             Battery b;
-            b.name = computerName.value_or(localized("맥"));
+            b.name = computerName.value_or(localized("컴퓨터"));
             b.percent = *percent;
             b.charging = readTrimmedText(supply + QStringLiteral("/status")) == QStringLiteral("Charging");
             b.symbol = QStringLiteral("laptopcomputer");

@@ -28,7 +28,7 @@ TEST(UpdateNoticeOnTheBus, OneNoticePerVersion)
     QStringList calls = bus.notifyCalls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].contains(QStringLiteral("\"Kestovar Helper 새 버전 1.10\""))) << calls[0].toStdString();
-    EXPECT_TRUE(calls[0].contains(QStringLiteral("\"메뉴 막대의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요.\"")));
+    EXPECT_TRUE(calls[0].contains(QStringLiteral("\"트레이의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요.\"")));
     EXPECT_TRUE(calls[0].contains(QStringLiteral("\"suppress-sound\": True")));
 
     Update::announce(QStringLiteral("1.11"), notifier, preferences);

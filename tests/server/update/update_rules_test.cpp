@@ -54,7 +54,7 @@ TEST(UpdateNotice, CarriesTheExactTexts)
     const Notice n = Update::notice(QStringLiteral("1.10"));
     EXPECT_EQ(n.identifier, QStringLiteral("update"));
     EXPECT_EQ(n.title, QStringLiteral("Kestovar Helper 새 버전 1.10"));
-    EXPECT_EQ(n.body, QStringLiteral("메뉴 막대의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요."));
+    EXPECT_EQ(n.body, QStringLiteral("트레이의 Kestovar 아이콘 → 새 버전 받기를 눌러 주세요."));
     EXPECT_FALSE(n.sound);
 }
 

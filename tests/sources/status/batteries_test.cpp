@@ -29,7 +29,7 @@ TEST(Batteries, ComputerWithoutAName)
     const QString root = test::fixture("power");
     const QList<Battery> list = listBatteries(SystemRoots{{}, root + QStringLiteral("/sys"), {}, {}, {}}, std::nullopt);
     ASSERT_FALSE(list.isEmpty());
-    EXPECT_EQ(list.first().name, QStringLiteral("맥"));
+    EXPECT_EQ(list.first().name, QStringLiteral("컴퓨터"));
 }
 
 TEST(Batteries, NoPowerSupplies)
