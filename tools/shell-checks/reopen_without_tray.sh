@@ -6,34 +6,22 @@
 # settings window "Kestovar Helper". Exit status 0 when that window is mapped, the first
 # copy has ended and the second runs.
 set -euo pipefail
-helper=$(realpath "$1")
+. "$(dirname "$0")/private_home.sh"
 out=""
 [ -n "${2:-}" ] && out=$(realpath -m "$2")
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
 
-export HELPER="$helper" OUT="$out" PRIVATE_HOME="$home"
-exec xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' bash -c '
+check_on_xvfb "$1" "$out" '
 set -u
-unset QT_QPA_PLATFORM # the helper draws on this X server, not offscreen
-mkdir -p "$PRIVATE_HOME"/{config/Kestovar,data,cache,runtime,home}
-chmod 700 "$PRIVATE_HOME/runtime"
 # Paired (a code left in the preferences; there is no keyring) and set up.
 printf "[General]\npairingCode=ABCD-EFGH\nsetupDone=true\n" > "$PRIVATE_HOME/config/Kestovar/helper.conf"
 openbox >/dev/null 2>&1 &
 wm=$!
-start_helper() {
-  HOME="$PRIVATE_HOME/home" XDG_CONFIG_HOME="$PRIVATE_HOME/config" XDG_DATA_HOME="$PRIVATE_HOME/data" \
-    XDG_CACHE_HOME="$PRIVATE_HOME/cache" XDG_RUNTIME_DIR="$PRIVATE_HOME/runtime" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" \
-    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" "$HELPER" &
-}
 settings() { xdotool search --onlyvisible --name "^Kestovar Helper\$" 2>/dev/null | head -1; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 socket="$PRIVATE_HOME/runtime/com.tarnex.morvanel.helper.$(id -u)"
 status=0
 
-start_helper
+start_private_helper
 first=$!
 for _ in $(seq 1 150); do [ -S "$socket" ] && break; sleep 0.1; done
 sleep 0.5
@@ -42,7 +30,7 @@ if [ -n "$(settings)" ]; then
   status=1
 fi
 
-start_helper
+start_private_helper
 second=$!
 window=""
 for _ in $(seq 1 150); do

@@ -5,26 +5,17 @@
 # a click and saves tray.png (the icon) and menu.png (the open menu). Exit status 0 when the
 # icon was embedded and the menu opened.
 set -euo pipefail
-helper=$(realpath "$1")
+. "$(dirname "$0")/private_home.sh"
 out=$(realpath -m "$2")
 mkdir -p "$out"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
 
-export HELPER="$helper" OUT="$out" PRIVATE_HOME="$home"
-exec xvfb-run -a -s '-screen 0 1280x800x24' bash -c '
+check_on_xvfb "$1" "$out" '
 set -u
-unset QT_QPA_PLATFORM # the helper draws on this X server, not offscreen
-mkdir -p "$PRIVATE_HOME"/{config,data,cache,runtime}
-chmod 700 "$PRIVATE_HOME/runtime"
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
   --transparent false --tint 0xdddddd --expand false &
 tray=$!
 sleep 1
-HOME="$PRIVATE_HOME" XDG_CONFIG_HOME="$PRIVATE_HOME/config" XDG_DATA_HOME="$PRIVATE_HOME/data" \
-  XDG_CACHE_HOME="$PRIVATE_HOME/cache" XDG_RUNTIME_DIR="$PRIVATE_HOME/runtime" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" \
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$PRIVATE_HOME/no-bus" "$HELPER" &
+start_private_helper
 helper=$!
 icon=""
 for _ in $(seq 1 50); do
