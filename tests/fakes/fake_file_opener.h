@@ -2,18 +2,18 @@
 
 #include "platform/file_opener.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace kest {
 
-// Records what it was asked to open and to reveal.
+// Records the addresses it was asked to open and to reveal.
 class FakeFileOpener final : public FileOpener {
 public:
-    QStringList opened;
-    QStringList revealed;
+    QList<QUrl> opened;
+    QList<QUrl> revealed;
 
-    void open(const QString &path) override { opened.append(path); }
-    void reveal(const QString &path) override { revealed.append(path); }
+    void open(const QUrl &file) override { opened.append(file); }
+    void reveal(const QUrl &file) override { revealed.append(file); }
 };
 
 } // namespace kest

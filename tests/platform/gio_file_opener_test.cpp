@@ -94,8 +94,8 @@ TEST(GioFileOpener, OpensWithTheDefaultHandlerAndRevealsThroughTheFileManager)
     ASSERT_TRUE(service.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager));
 
     GioFileOpener opener;
-    opener.open(file);
-    opener.reveal(file);
+    opener.open(QUrl::fromLocalFile(file));
+    opener.reveal(QUrl::fromLocalFile(file));
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(home.home.filePath("opened-file")); }, 10s));
     ASSERT_TRUE(test::waitUntil([&] { return !manager.shown.isEmpty(); }, 10s));
     QFile copy(home.home.filePath("opened-file"));
@@ -116,7 +116,7 @@ TEST(GioFileOpener, RevealWithoutAFileManagerOpensTheParentFolder)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
 
     GioFileOpener opener;
-    opener.reveal(folder + QStringLiteral("/x.txt"));
+    opener.reveal(QUrl::fromLocalFile(folder + QStringLiteral("/x.txt")));
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(home.home.filePath("opened-folder")).isSymLink(); }, 10s));
     EXPECT_EQ(QFileInfo(home.home.filePath("opened-folder")).symLinkTarget(), folder);
 }

@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -17,13 +16,6 @@
 namespace kest {
 
 namespace {
-
-// The file URL of a path; the path is never parsed as a URL, so "#" and "%" stay part of
-// the name.
-QString fileUri(const QString &path)
-{
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
-}
 
 void launchDefault(const QByteArray &uri)
 {
@@ -44,21 +36,21 @@ GioFileOpener::~GioFileOpener()
     m_launches.waitForDone();
 }
 
-void GioFileOpener::open(const QString &path)
+void GioFileOpener::open(const QUrl &file)
 {
-    const QByteArray uri = fileUri(path).toUtf8();
+    const QByteArray uri = file.toEncoded(QUrl::FullyEncoded);
     m_launches.start([uri] { launchDefault(uri); });
 }
 
-void GioFileOpener::reveal(const QString &path)
+void GioFileOpener::reveal(const QUrl &file)
 {
-    const QString uri = fileUri(path);
+    const QString uri = file.toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{uri} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString parent = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
+    const QUrl parent = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).path());
     if (!bus.isConnected()) {
         open(parent);
         return;

@@ -16,8 +16,8 @@ public:
     GioFileOpener();
     ~GioFileOpener() override;
 
-    void open(const QString &path) override;
-    void reveal(const QString &path) override;
+    void open(const QUrl &file) override;
+    void reveal(const QUrl &file) override;
 
 private:
     QThreadPool m_launches;

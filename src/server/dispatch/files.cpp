@@ -13,16 +13,21 @@
 
 namespace kest {
 
+// The opener gets the address of the path the rule admitted, never the text as sent.
 void Server::openPath(const QString &path)
 {
-    if (m_platform.fileOpener && isAllowedPath(path, desktop()))
-        m_platform.fileOpener->open(path);
+    if (!m_platform.fileOpener)
+        return;
+    if (const auto admitted = allowedPath(path, desktop()))
+        m_platform.fileOpener->open(QUrl::fromLocalFile(*admitted));
 }
 
 void Server::revealPath(const QString &path)
 {
-    if (m_platform.fileOpener && isAllowedPath(path, desktop()))
-        m_platform.fileOpener->reveal(path);
+    if (!m_platform.fileOpener)
+        return;
+    if (const auto admitted = allowedPath(path, desktop()))
+        m_platform.fileOpener->reveal(QUrl::fromLocalFile(*admitted));
 }
 
 void Server::listFolder(const QString &path, Wire &link)

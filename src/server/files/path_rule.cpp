@@ -1,16 +1,13 @@
 #include "server/files/path_rule.h"
 
-#include <QDir>
+#include <QStringList>
 
 namespace kest {
 
 QString standardizedPath(const QString &path)
 {
-    const QString absolute =
-        path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-
     QStringList segments;
-    for (const QString &segment : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (segment == QLatin1String("."))
             continue;
         if (segment == QLatin1String("..") && !segments.isEmpty() && segments.last() != QLatin1String("..")) {
@@ -32,8 +29,11 @@ QString lastPathComponent(const QString &path)
 
 std::optional<QString> allowedPath(const QString &path, const QList<DesktopItem> &roots)
 {
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0')))
+        return std::nullopt;
     const QString standardized = standardizedPath(path);
-    if (standardized.contains(QLatin1String("/../")))
+    // Only ".." segments with nothing left to take back survive standardising.
+    if (standardized.contains(QLatin1String("/../")) || standardized.endsWith(QLatin1String("/..")))
         return std::nullopt;
 
     const QString p = standardized.normalized(QString::NormalizationForm_C);

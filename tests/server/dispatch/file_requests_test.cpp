@@ -2,6 +2,7 @@
 
 #include "server/dispatch/dispatch_limits.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -86,26 +87,52 @@ TEST(FileRequests, ListingAndRangeReadNeverWaitBehindThumbnails)
     EXPECT_EQ(rig.repliesOf<msg::Thumbnail>().size(), 60);
 }
 
-// Open and reveal act only on what the path rule admits, and never answer.
-TEST(FileRequests, OpenAndRevealOnlyAdmittedPaths)
+// Open and reveal act only on what the path rule admits, and never answer. Sent as a
+// hostile tablet sent them, as lines on the link: a path that is not absolute or holds a
+// NUL reaches neither; an admitted one reaches the opener as the address of its standard
+// form, never as the text sent.
+TEST(FileRequests, OpenAndRevealOnlyTheAddressOfTheAdmittedPath)
 {
     DispatchRig rig;
-    const QString admitted = QStringLiteral("/home/u/a #1%20.txt");
-    for (const QString &path : {admitted, QStringLiteral("/../etc/shadow")}) {
-        rig.serve(msg::OpenPath{path});
-        rig.serve(msg::RevealPath{path});
-    }
-    rig.server->setDesktop({}); // before the sidebar exists nothing is served
-    rig.serve(msg::OpenPath{admitted});
-    rig.serve(msg::RevealPath{admitted});
+    const char *refused[] = {
+        R"("\u0000/etc/shadow")",
+        R"("/etc/shadow\u0000.png")",
+        R"("")",
+        R"("/home/u/a.txt\u0000/../../../etc/shadow")",
+        R"("etc/shadow")",
+        R"("/../etc/shadow")",
+    };
+    const char *admitted[] = {R"("/home/u/x/../a #1%20.txt")", R"("/home/u/./b.txt")"};
+    auto lines = [](const char *path) {
+        QByteArray both;
+        for (const char *kind : {"openPath", "revealPath"})
+            both += QByteArray(R"({"v":1,"msg":{")") + kind + R"(":{"_0":)" + path + "}}}\n";
+        return both;
+    };
+    for (const char *path : refused)
+        rig.connection->arrive(lines(path));
+    for (const char *path : admitted)
+        rig.connection->arrive(lines(path));
+    rig.settle();
 
-    EXPECT_EQ(rig.fakes.fileOpener->opened, QStringList{admitted});
-    EXPECT_EQ(rig.fakes.fileOpener->revealed, QStringList{admitted});
+    const QList<QUrl> expected{QUrl::fromLocalFile(QStringLiteral("/home/u/a #1%20.txt")),
+                               QUrl::fromLocalFile(QStringLiteral("/home/u/b.txt"))};
+    EXPECT_EQ(rig.fakes.fileOpener->opened, expected);
+    EXPECT_EQ(rig.fakes.fileOpener->revealed, expected);
+    EXPECT_EQ(rig.fakes.fileOpener->opened.value(0).toString(QUrl::FullyEncoded),
+              QStringLiteral("file:///home/u/a%20%231%2520.txt"));
+
+    rig.server->setDesktop({}); // before the sidebar exists nothing is served
+    rig.connection->arrive(lines(admitted[1]));
+    rig.settle();
+    EXPECT_EQ(rig.fakes.fileOpener->opened.size(), 2);
+    EXPECT_EQ(rig.fakes.fileOpener->revealed.size(), 2);
     EXPECT_TRUE(rig.replies().isEmpty());
 }
 
 // A listing is always answered with the path as asked, empty when refused or unreadable;
-// a range only when it could be read.
+// a range only when it could be read. A path that is not absolute, or holds a NUL, is
+// refused like one that climbs above "/", though each below names a file that exists.
 TEST(FileRequests, FolderAlwaysAnsweredRangeOnlyWhenRead)
 {
     DispatchRig rig;
@@ -113,6 +140,8 @@ TEST(FileRequests, FolderAlwaysAnsweredRangeOnlyWhenRead)
     writeFile(dir.filePath("song.mp3"), QByteArray(5000, 'x'));
     writeFile(dir.filePath("notes.txt"), "text");
     const QString refused = QStringLiteral("/..") + dir.path(); // a ".." with nothing before it
+    const QString relative = QDir::current().relativeFilePath(dir.path());
+    const QString withNul = dir.filePath("song.mp3") + QChar(u'\0') + QStringLiteral("/../song.mp3");
 
     rig.serve(msg::ListFolder{dir.path()});
     rig.serve(msg::ListFolder{refused});
@@ -120,12 +149,16 @@ TEST(FileRequests, FolderAlwaysAnsweredRangeOnlyWhenRead)
     rig.serve(msg::ReadRange{dir.filePath("song.mp3"), 4990, 100});
     rig.serve(msg::ReadRange{dir.filePath("notes.txt"), 0, 10});
     rig.serve(msg::ReadRange{refused + QStringLiteral("/song.mp3"), 0, 10});
+    rig.serve(msg::ListFolder{relative});
+    rig.serve(msg::ReadRange{relative + QStringLiteral("/song.mp3"), 0, 10});
+    rig.serve(msg::ReadRange{withNul, 0, 10});
     rig.settle();
 
     QMap<QString, int> listed;
     for (const msg::Folder &f : rig.repliesOf<msg::Folder>())
         listed.insert(f.path, int(f.items.size()));
-    EXPECT_EQ(listed, (QMap<QString, int>{{dir.path(), 2}, {refused, 0}, {dir.filePath("missing"), 0}}));
+    EXPECT_EQ(listed, (QMap<QString, int>{
+                          {dir.path(), 2}, {refused, 0}, {dir.filePath("missing"), 0}, {relative, 0}}));
 
     const QList<msg::RangeData> ranges = rig.repliesOf<msg::RangeData>();
     ASSERT_EQ(ranges.size(), 1);

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <string_view>
+
 using namespace kest;
 using kest::test::root;
 
@@ -20,7 +22,6 @@ TEST(PathRule, StandardisesDotSegmentsAndSlashes)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(standardizedPath(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-    EXPECT_EQ(standardizedPath(QStringLiteral("x/y.txt")), QDir::currentPath() + QStringLiteral("/x/y.txt"));
 }
 
 TEST(PathRule, Table)
@@ -79,9 +80,41 @@ TEST(PathRule, AdmittedPathIsTheStandardisedOneAsSpelled)
     EXPECT_EQ(*admitted, QStringLiteral("/data/Cafe\u0301/b.mp3"));
 }
 
-TEST(PathRule, RelativePathsResolveAgainstTheCurrentFolder)
+// What a hostile tablet sent: a path that is not absolute, or that holds a NUL, names no
+// file, whatever the roots; one left with a ".." after standardising climbs above "/".
+TEST(PathRule, PathsThatNameNoFileAreRefused)
 {
+    using namespace std::string_view_literals;
     const QString cwd = QDir::currentPath();
-    EXPECT_TRUE(isAllowedPath(QStringLiteral("a.txt"), {root(cwd)}));
-    EXPECT_FALSE(isAllowedPath(QStringLiteral("../a.txt"), {root(cwd)}));
+    const QList<DesktopItem> roots{root(QStringLiteral("/")), root(cwd)};
+    const std::u16string_view refused[] = {
+        u""sv,
+        u"\0/etc/shadow"sv,            // was taken against the working folder
+        u"/etc/shadow\0.png"sv,        // the system would open /etc/shadow
+        u"/home/u/a.txt\0/../../../etc/shadow"sv,
+        u"/\0"sv,
+        u"a.txt"sv,
+        u"./a.txt"sv,
+        u"../a.txt"sv,
+        u"~/a.txt"sv,
+        u"etc/passwd"sv,
+        u"/.."sv,
+        u"/a/../.."sv,
+        u"//.."sv,
+    };
+    for (std::u16string_view path : refused) {
+        const QString p = QString::fromUtf16(path.data(), qsizetype(path.size()));
+        EXPECT_FALSE(allowedPath(p, roots)) << qPrintable(QString(p).replace(QChar(0), QStringLiteral("<NUL>")));
+    }
+
+    // The same files spelled absolute and whole are served, in their standard form.
+    const std::pair<const char *, const char *> admitted[] = {
+        {"/etc/shadow", "/etc/shadow"},
+        {"/home/u/./a.txt", "/home/u/a.txt"},
+        {"/home/u/x/../a.txt", "/home/u/a.txt"},
+        {"/home/u/a.txt/", "/home/u/a.txt"},
+        {"/a/..", "/"},
+    };
+    for (const auto &[in, out] : admitted)
+        EXPECT_EQ(allowedPath(QString::fromUtf8(in), roots), QString::fromUtf8(out)) << in;
 }
