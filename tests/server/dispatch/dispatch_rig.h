@@ -31,9 +31,14 @@ struct DispatchRig {
         link = addLink(endpoint, connection);
     }
 
+    // Lines arriving on `over` are served as the server serves its own links.
     Wire *addLink(const Endpoint &at, const std::shared_ptr<FakeConnection> &over)
     {
         auto *wire = new Wire(over, server.get());
+        wire->onMessage = [server = server.get(), at, link = QPointer<Wire>(wire)](const Message &message) {
+            if (link)
+                server->handle(at, link, message);
+        };
         wire->start();
         over->report(ConnectionState::ready);
         server->insertLink(at, wire);

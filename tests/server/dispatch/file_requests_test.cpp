@@ -87,6 +87,14 @@ TEST(FileRequests, ListingAndRangeReadNeverWaitBehindThumbnails)
     EXPECT_EQ(rig.repliesOf<msg::Thumbnail>().size(), 60);
 }
 
+std::string addresses(const QList<QUrl> &files)
+{
+    QStringList texts;
+    for (const QUrl &file : files)
+        texts.append(file.toString(QUrl::FullyEncoded));
+    return texts.join(QLatin1Char(' ')).toStdString();
+}
+
 // Open and reveal act only on what the path rule admits, and never answer. Sent as a
 // hostile tablet sent them, as lines on the link: a path that is not absolute or holds a
 // NUL reaches neither; an admitted one reaches the opener as the address of its standard
@@ -117,10 +125,9 @@ TEST(FileRequests, OpenAndRevealOnlyTheAddressOfTheAdmittedPath)
 
     const QList<QUrl> expected{QUrl::fromLocalFile(QStringLiteral("/home/u/a #1%20.txt")),
                                QUrl::fromLocalFile(QStringLiteral("/home/u/b.txt"))};
-    EXPECT_EQ(rig.fakes.fileOpener->opened, expected);
-    EXPECT_EQ(rig.fakes.fileOpener->revealed, expected);
-    EXPECT_EQ(rig.fakes.fileOpener->opened.value(0).toString(QUrl::FullyEncoded),
-              QStringLiteral("file:///home/u/a%20%231%2520.txt"));
+    EXPECT_EQ(addresses(rig.fakes.fileOpener->opened), addresses(expected));
+    EXPECT_EQ(addresses(rig.fakes.fileOpener->revealed), addresses(expected));
+    EXPECT_EQ(addresses(expected), "file:///home/u/a%20%231%2520.txt file:///home/u/b.txt");
 
     rig.server->setDesktop({}); // before the sidebar exists nothing is served
     rig.connection->arrive(lines(admitted[1]));
