@@ -1,5 +1,7 @@
 #include "protocol/json/reader.h"
 
+#include "protocol/json/syntax_check.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,6 +154,9 @@ bool readBytes(const QJsonValue &v, QByteArray &out, ReadContext &ctx)
 
 bool parse(const QByteArray &text, QJsonValue &out, ReadContext &ctx)
 {
+    // Qt's parser reads more than JSON (see isJsonText), and keeps what it guessed.
+    if (!isJsonText(text))
+        return ctx.fail(QStringLiteral("not JSON text"));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
     if (err.error != QJsonParseError::NoError)

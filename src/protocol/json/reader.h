@@ -52,7 +52,8 @@ bool readBytes(const QJsonValue &v, QByteArray &out, ReadContext &ctx);
 // bits the padding leaves unused zero ("QQ==", never "QR==").
 bool decodeStrictBase64(QStringView text, QByteArray &out);
 
-// Parses JSON text whose top level is an object or array.
+// Parses JSON text whose top level is an object or array. Text that is not strictly JSON
+// fails (isJsonText), whatever Qt's parser would make of it.
 bool parse(const QByteArray &text, QJsonValue &out, ReadContext &ctx);
 
 } // namespace kest::json
