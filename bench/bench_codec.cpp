@@ -1,7 +1,9 @@
 // Cost of the wire model's JSON form: a status message as the helper sends it every
 // 2 s, and a preview whose inline file (up to 1,000,000 bytes, 1.2 MB as Base64) is the
 // largest field a message carries. Each is encoded to an envelope line and decoded back;
-// the preview's decode is printed beside a plain Qt parse of the same line.
+// the preview's decode is printed beside a plain Qt parse of the same line, and each line's
+// strict syntax check, the part of the decode before Qt's parser, on its own.
+#include "protocol/json/syntax_check.h"
 #include "protocol/model/envelope.h"
 #include "protocol/model/message.h"
 
@@ -107,11 +109,25 @@ void plainQtDecode(benchmark::State &state, const Message &message)
     state.SetBytesProcessed(state.iterations() * line.size());
 }
 
+void syntaxCheck(benchmark::State &state, const Message &message)
+{
+    const QByteArray line = encodeEnvelopeLine(message).value().chopped(1);
+    for (auto _ : state) {
+        bool json = json::isJsonText(line);
+        benchmark::DoNotOptimize(json);
+    }
+    if (!json::isJsonText(line))
+        state.SkipWithError("the line is not JSON");
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+
 void BM_EncodeStatus(benchmark::State &state) { encode(state, statusMessage()); }
 void BM_DecodeStatus(benchmark::State &state) { decode(state, statusMessage()); }
 void BM_EncodeInlinePreview(benchmark::State &state) { encode(state, previewMessage(1'000'000)); }
 void BM_DecodeInlinePreview(benchmark::State &state) { decode(state, previewMessage(1'000'000)); }
 void BM_PlainQtParseInlinePreview(benchmark::State &state) { plainQtDecode(state, previewMessage(1'000'000)); }
+void BM_SyntaxCheckStatus(benchmark::State &state) { syntaxCheck(state, statusMessage()); }
+void BM_SyntaxCheckInlinePreview(benchmark::State &state) { syntaxCheck(state, previewMessage(1'000'000)); }
 
 BENCHMARK(BM_EncodeStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeStatus)->Unit(benchmark::kMicrosecond);
@@ -119,6 +135,8 @@ BENCHMARK(BM_EncodeInlinePreview)->Unit(benchmark::kMillisecond);
 // The decode should stay within 1.5 times the plain parse printed beside it.
 BENCHMARK(BM_DecodeInlinePreview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQtParseInlinePreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntaxCheckStatus)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyntaxCheckInlinePreview)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

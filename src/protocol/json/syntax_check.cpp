@@ -16,17 +16,60 @@ using Byte = unsigned char;
 // it bounds the memory the check needs on a line of brackets.
 constexpr qsizetype maxDepth = 1 << 16;
 
-constexpr quint64 ones = 0x0101010101010101ull;
-constexpr quint64 highs = 0x8080808080808080ull;
+// Sixteen bytes as signed lanes: a compiler vector, SSE2 or NEON where the machine has them.
+typedef signed char Lanes __attribute__((vector_size(16)));
 
-// Marks, in the top bit of each of eight bytes of a string, a quote, a backslash, a control
-// character or a byte of a multi-byte sequence. Below the first marked byte no byte is
-// marked (a borrow only runs upwards from a marked one), so its position is exact.
-inline quint64 specialBytes(quint64 w)
+// Marks the bytes that need a closer look inside a string: a quote, a backslash, a control
+// character or a byte of a multi-byte sequence.
+inline Lanes specialLanes(const Byte *at)
 {
-    const quint64 quote = w ^ (ones * '"');
-    const quint64 backslash = w ^ (ones * '\\');
-    return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (w - ones * 0x20) | w) & highs;
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    // As signed lanes, the bytes from 0x80 up are below zero, so one comparison finds them
+    // with the control characters.
+    return (v == '"') | (v == '\\') | (v < 0x20);
+}
+
+inline bool anyMarked(Lanes marked)
+{
+    quint64 halves[2];
+    std::memcpy(halves, &marked, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The offset of the first marked byte of the sixteen at `at`, or 16 when there is none.
+inline int firstSpecialOf16(const Byte *at)
+{
+    const Lanes marked = specialLanes(at);
+    const auto *half = reinterpret_cast<const uchar *>(&marked);
+    if (const quint64 low = qFromLittleEndian<quint64>(half))
+        return std::countr_zero(low) / 8;
+    if (const quint64 high = qFromLittleEndian<quint64>(half + 8))
+        return 8 + std::countr_zero(high) / 8;
+    return 16;
+}
+
+// Past the plain run of a string at `at`: 16 bytes, which hold most keys and short texts
+// whole; then 64 bytes at a time, then 16, through what is nearly all of a long string.
+inline const Byte *skipPlain(const Byte *at, const Byte *end)
+{
+    if (end - at < 16)
+        return at;
+    if (const int plain = firstSpecialOf16(at); plain < 16)
+        return at + plain;
+    at += 16;
+    while (end - at >= 64) {
+        if (anyMarked(specialLanes(at) | specialLanes(at + 16) | specialLanes(at + 32) | specialLanes(at + 48)))
+            break;
+        at += 64;
+    }
+    while (end - at >= 16) {
+        const int plain = firstSpecialOf16(at);
+        at += plain;
+        if (plain < 16)
+            break;
+    }
+    return at;
 }
 
 inline bool isSpace(Byte c)
@@ -157,15 +200,7 @@ bool Scanner::string()
 {
     ++p; // the opening quote
     for (;;) {
-        // Eight bytes at a time through the plain run, which is nearly all of a long string.
-        while (m_end - p >= 8) {
-            const quint64 marked = specialBytes(qFromLittleEndian<quint64>(p));
-            if (marked) {
-                p += std::countr_zero(marked) / 8;
-                break;
-            }
-            p += 8;
-        }
+        p = skipPlain(p, m_end);
         if (atEnd())
             return false;
         const Byte c = *p;
