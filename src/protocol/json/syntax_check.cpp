@@ -92,16 +92,16 @@ inline int hexValue(Byte c)
 
 class Scanner {
 public:
-    Scanner(const Byte *begin, const Byte *end) : p(begin), m_end(end) {}
+    Scanner(const Byte *begin, const Byte *end) : m_at(begin), m_end(end) {}
 
     bool text();
 
 private:
-    bool atEnd() const { return p == m_end; }
+    bool atEnd() const { return m_at == m_end; }
     void skipSpace()
     {
-        while (!atEnd() && isSpace(*p))
-            ++p;
+        while (!atEnd() && isSpace(*m_at))
+            ++m_at;
     }
     bool member();
     bool string();
@@ -112,27 +112,27 @@ private:
     bool digits();
     bool literal(const char *word, qsizetype length);
 
-    const Byte *p;
+    const Byte *m_at;
     const Byte *const m_end;
 };
 
 bool Scanner::text()
 {
-    if (m_end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        p += 3;
-    QVarLengthArray<Byte, 64> open; // '{' or '[' for each container around p, innermost last
+    if (m_end - m_at >= 3 && m_at[0] == 0xEF && m_at[1] == 0xBB && m_at[2] == 0xBF)
+        m_at += 3;
+    QVarLengthArray<Byte, 64> open; // '{' or '[' for each container around m_at, innermost last
     for (;;) {
         // One value.
         skipSpace();
         if (atEnd())
             return false;
-        switch (*p) {
+        switch (*m_at) {
         case '{':
         case '[': {
-            const Byte bracket = *p++;
+            const Byte bracket = *m_at++;
             skipSpace();
-            if (!atEnd() && *p == bracket + 2) { // '}' and ']' follow their openers by two
-                ++p;
+            if (!atEnd() && *m_at == bracket + 2) { // '}' and ']' follow their openers by two
+                ++m_at;
                 break;
             }
             if (open.size() == maxDepth)
@@ -170,7 +170,7 @@ bool Scanner::text()
                 return atEnd();
             if (atEnd())
                 return false;
-            const Byte c = *p++;
+            const Byte c = *m_at++;
             if (c == ',') {
                 if (open.last() == '{' && !member())
                     return false;
@@ -187,35 +187,35 @@ bool Scanner::text()
 bool Scanner::member()
 {
     skipSpace();
-    if (atEnd() || *p != '"' || !string())
+    if (atEnd() || *m_at != '"' || !string())
         return false;
     skipSpace();
-    if (atEnd() || *p != ':')
+    if (atEnd() || *m_at != ':')
         return false;
-    ++p;
+    ++m_at;
     return true;
 }
 
 bool Scanner::string()
 {
-    ++p; // the opening quote
+    ++m_at; // the opening quote
     for (;;) {
-        p = skipPlain(p, m_end);
+        m_at = skipPlain(m_at, m_end);
         if (atEnd())
             return false;
-        const Byte c = *p;
+        const Byte c = *m_at;
         if (c == '"') {
-            ++p;
+            ++m_at;
             return true;
         }
         if (c == '\\') {
-            ++p;
+            ++m_at;
             if (!escape())
                 return false;
         } else if (c < 0x20) {
             return false;
         } else if (c < 0x80) {
-            ++p;
+            ++m_at;
         } else if (!utf8Sequence()) {
             return false;
         }
@@ -227,7 +227,7 @@ bool Scanner::escape()
 {
     if (atEnd())
         return false;
-    switch (*p++) {
+    switch (*m_at++) {
     case '"':
     case '\\':
     case '/':
@@ -250,24 +250,24 @@ bool Scanner::escape()
     if (unit > 0xDBFF) // a low half with no high half before it
         return false;
     // A high half: the low half must be the very next escape.
-    if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u')
+    if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
         return false;
-    p += 2;
+    m_at += 2;
     return hexUnit(unit) && unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 bool Scanner::hexUnit(unsigned &unit)
 {
-    if (m_end - p < 4)
+    if (m_end - m_at < 4)
         return false;
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p[i]);
+        const int digit = hexValue(m_at[i]);
         if (digit < 0)
             return false;
         value = value << 4 | unsigned(digit);
     }
-    p += 4;
+    m_at += 4;
     unit = value;
     return true;
 }
@@ -276,7 +276,7 @@ bool Scanner::hexUnit(unsigned &unit)
 // above U+10FFFF.
 bool Scanner::utf8Sequence()
 {
-    const Byte lead = *p;
+    const Byte lead = *m_at;
     qsizetype following = 0;
     Byte low = 0x80, high = 0xBF; // the range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -296,34 +296,34 @@ bool Scanner::utf8Sequence()
     } else {
         return false;
     }
-    if (m_end - p <= following || p[1] < low || p[1] > high)
+    if (m_end - m_at <= following || m_at[1] < low || m_at[1] > high)
         return false;
     for (qsizetype i = 2; i <= following; ++i)
-        if ((p[i] & 0xC0) != 0x80)
+        if ((m_at[i] & 0xC0) != 0x80)
             return false;
-    p += following + 1;
+    m_at += following + 1;
     return true;
 }
 
 bool Scanner::number()
 {
-    if (*p == '-')
-        ++p;
+    if (*m_at == '-')
+        ++m_at;
     if (atEnd())
         return false;
-    if (*p == '0')
-        ++p;
-    else if (!(isDigit(*p) && digits()))
+    if (*m_at == '0')
+        ++m_at;
+    else if (!(isDigit(*m_at) && digits()))
         return false;
-    if (!atEnd() && *p == '.') {
-        ++p;
+    if (!atEnd() && *m_at == '.') {
+        ++m_at;
         if (!digits())
             return false;
     }
-    if (!atEnd() && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (!atEnd() && (*p == '+' || *p == '-'))
-            ++p;
+    if (!atEnd() && (*m_at == 'e' || *m_at == 'E')) {
+        ++m_at;
+        if (!atEnd() && (*m_at == '+' || *m_at == '-'))
+            ++m_at;
         if (!digits())
             return false;
     }
@@ -333,17 +333,17 @@ bool Scanner::number()
 // One digit or more.
 bool Scanner::digits()
 {
-    const Byte *start = p;
-    while (!atEnd() && isDigit(*p))
-        ++p;
-    return p != start;
+    const Byte *start = m_at;
+    while (!atEnd() && isDigit(*m_at))
+        ++m_at;
+    return m_at != start;
 }
 
 bool Scanner::literal(const char *word, qsizetype length)
 {
-    if (m_end - p < length || std::memcmp(p, word, size_t(length)) != 0)
+    if (m_end - m_at < length || std::memcmp(m_at, word, size_t(length)) != 0)
         return false;
-    p += length;
+    m_at += length;
     return true;
 }
 
