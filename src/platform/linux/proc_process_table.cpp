@@ -1,0 +1,167 @@
+#include "platform/linux/proc_process_table.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kest {
+
+namespace {
+
+// Fields counted from 1 as the kernel documents them; the name is field 2.
+constexpr int userTimeField = 14;
+constexpr int systemTimeField = 15;
+constexpr int startField = 22;
+constexpr int residentField = 24;
+
+// A stat line is a few hundred bytes; 52 numbers of at most 20 digits each fit well below this.
+constexpr qsizetype statLineLimit = 4096;
+
+template<class Number>
+std::optional<Number> number(QByteArrayView text)
+{
+    Number value{};
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || text.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// The stat line of one process, none once it has gone.
+std::optional<QByteArray> statLine(qint32 pid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    QByteArray line(statLineLimit, Qt::Uninitialized);
+    const ssize_t size = ::read(file, line.data(), line.size());
+    ::close(file);
+    if (size <= 0)
+        return std::nullopt;
+    line.truncate(size);
+    return line;
+}
+
+std::optional<quint64> startOf(qint32 pid)
+{
+    const std::optional<QByteArray> line = statLine(pid);
+    if (!line)
+        return std::nullopt;
+    const std::optional<ProcessReading> reading = parseProcStat(*line, 0);
+    if (!reading || reading->pid != pid)
+        return std::nullopt;
+    return reading->startTicks;
+}
+
+// Through the system calls themselves: this C library's header declares them without C linkage.
+int openProcessHandle(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool signalThroughHandle(int handle, int signal)
+{
+    return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+}
+
+double bootClockSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
+{
+    const qsizetype open = line.indexOf('(');
+    const qsizetype close = line.lastIndexOf(')');
+    if (open < 1 || close < open)
+        return std::nullopt;
+    const std::optional<qint32> pid = number<qint32>(line.first(open - 1));
+    if (!pid)
+        return std::nullopt;
+    // Field 3 onwards, one space apart.
+    QList<QByteArrayView> fields;
+    for (qsizetype at = close + 2; at < line.size() && fields.size() < residentField - 2;) {
+        qsizetype end = line.indexOf(' ', at);
+        if (end < 0)
+            end = line.size();
+        fields.append(line.sliced(at, end - at).trimmed());
+        at = end + 1;
+    }
+    if (fields.size() < residentField - 2)
+        return std::nullopt;
+    const auto field = [&fields](int n) { return fields[n - 3]; };
+    const std::optional<quint64> user = number<quint64>(field(userTimeField));
+    const std::optional<quint64> system = number<quint64>(field(systemTimeField));
+    const std::optional<quint64> start = number<quint64>(field(startField));
+    const std::optional<qint64> pages = number<qint64>(field(residentField));
+    if (!user || !system || !start || !pages)
+        return std::nullopt;
+    ProcessReading reading;
+    reading.pid = *pid;
+    // Names are bytes; one that is not UTF-8 is shown with replacement characters.
+    reading.name = QString::fromUtf8(line.sliced(open + 1, close - open - 1));
+    reading.cpuTicks = *user + *system;
+    reading.startTicks = *start;
+    reading.residentKiB = *pages * pageKiB;
+    return reading;
+}
+
+ProcProcessTable::ProcProcessTable()
+    : pageKiB_(sysconf(_SC_PAGESIZE) / 1024), ticksPerSecond_(double(sysconf(_SC_CLK_TCK)))
+{
+}
+
+ProcessSnapshot ProcProcessTable::read()
+{
+    ProcessSnapshot snapshot;
+    snapshot.ticksPerSecond = ticksPerSecond_;
+    snapshot.atSeconds = bootClockSeconds();
+    DIR *folder = ::opendir("/proc");
+    if (!folder)
+        return snapshot;
+    while (const dirent *entry = ::readdir(folder)) {
+        const std::optional<qint32> pid = number<qint32>(QByteArrayView(entry->d_name));
+        if (!pid)
+            continue;
+        // A process that ends between the listing and its read is simply not there.
+        if (const std::optional<QByteArray> line = statLine(*pid))
+            if (std::optional<ProcessReading> reading = parseProcStat(*line, pageKiB_); reading && reading->pid == *pid)
+                snapshot.processes.append(std::move(*reading));
+    }
+    ::closedir(folder);
+    return snapshot;
+}
+
+bool ProcProcessTable::terminate(qint32 pid, quint64 startTicks)
+{
+    // 0 and -1 would reach a whole process group or every process; 1 is the system's first.
+    if (pid <= 1)
+        return false;
+    // The handle holds the process it was opened on: should that one end and its id pass to
+    // another before the signal, the signal fails instead of reaching the newcomer.
+    const int handle = openProcessHandle(pid_t(pid));
+    if (handle < 0 && errno != ENOSYS)
+        return false;
+    bool sent = false;
+    if (startOf(pid) == startTicks)
+        sent = handle >= 0 ? signalThroughHandle(handle, SIGTERM) : ::kill(pid_t(pid), SIGTERM) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return sent;
+}
+
+} // namespace kest
