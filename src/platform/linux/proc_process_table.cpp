@@ -26,7 +26,7 @@ constexpr int residentField = 24;
 constexpr qsizetype statLineLimit = 4096;
 
 template<class Number>
-std::optional<Number> number(QByteArrayView text)
+std::optional<Number> statNumber(QByteArrayView text)
 {
     Number value{};
     const char *end = text.data() + text.size();
@@ -89,7 +89,7 @@ std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
     const qsizetype close = line.lastIndexOf(')');
     if (open < 1 || close < open)
         return std::nullopt;
-    const std::optional<qint32> pid = number<qint32>(line.first(open - 1));
+    const std::optional<qint32> pid = statNumber<qint32>(line.first(open - 1));
     if (!pid)
         return std::nullopt;
     // Field 3 onwards, one space apart.
@@ -104,10 +104,10 @@ std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
     if (fields.size() < residentField - 2)
         return std::nullopt;
     const auto field = [&fields](int n) { return fields[n - 3]; };
-    const std::optional<quint64> user = number<quint64>(field(userTimeField));
-    const std::optional<quint64> system = number<quint64>(field(systemTimeField));
-    const std::optional<quint64> start = number<quint64>(field(startField));
-    const std::optional<qint64> pages = number<qint64>(field(residentField));
+    const std::optional<quint64> user = statNumber<quint64>(field(userTimeField));
+    const std::optional<quint64> system = statNumber<quint64>(field(systemTimeField));
+    const std::optional<quint64> start = statNumber<quint64>(field(startField));
+    const std::optional<qint64> pages = statNumber<qint64>(field(residentField));
     if (!user || !system || !start || !pages)
         return std::nullopt;
     ProcessReading reading;
@@ -134,7 +134,7 @@ ProcessSnapshot ProcProcessTable::read()
     if (!folder)
         return snapshot;
     while (const dirent *entry = ::readdir(folder)) {
-        const std::optional<qint32> pid = number<qint32>(QByteArrayView(entry->d_name));
+        const std::optional<qint32> pid = statNumber<qint32>(QByteArrayView(entry->d_name));
         if (!pid)
             continue;
         // A process that ends between the listing and its read is simply not there.

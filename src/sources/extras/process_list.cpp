@@ -9,7 +9,7 @@ namespace kest {
 
 namespace {
 
-struct Usage {
+struct EarlierUsage {
     quint64 cpuTicks;
     quint64 startTicks;
 };
@@ -24,10 +24,10 @@ double percentOfACore(double cpuSeconds, double seconds)
 
 QList<ListedProcess> busiestProcesses(const ProcessSnapshot &previous, const ProcessSnapshot &current)
 {
-    QHash<qint32, Usage> before;
+    QHash<qint32, EarlierUsage> before;
     before.reserve(previous.processes.size());
     for (const ProcessReading &p : previous.processes)
-        before.insert(p.pid, Usage{p.cpuTicks, p.startTicks});
+        before.insert(p.pid, EarlierUsage{p.cpuTicks, p.startTicks});
 
     const double perTick = current.ticksPerSecond > 0 ? 1 / current.ticksPerSecond : 0;
     const double interval = current.atSeconds - previous.atSeconds;

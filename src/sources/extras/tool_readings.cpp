@@ -15,8 +15,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-// The extras that come from command-line tools, the backup service and one web request.
-// Each blocking step runs on the worker and reads no field of the source.
+// The extras that come from the process table, command-line tools, the backup service and
+// one web request. Each blocking step runs on the worker and reads no field of the source.
 
 namespace kest {
 

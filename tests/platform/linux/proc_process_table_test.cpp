@@ -8,7 +8,7 @@ namespace {
 
 // The fields after the name: 3 (state) to 24 (resident pages) and a few more, as the kernel
 // writes them; utime 14 = 250, stime 15 = 50, start 22 = 161498, resident 24 = 409 pages.
-const QByteArray tail = "R 2862 2862 8145 0 -1 4194304 99 0 0 0 250 50 0 0 20 0 1 0 161498 3133440 409 "
+const QByteArray statTail = "R 2862 2862 8145 0 -1 4194304 99 0 0 0 250 50 0 0 20 0 1 0 161498 3133440 409 "
                         "18446744073709551615 93970529390592 0\n";
 
 TEST(ProcStat, NameBetweenTheFirstOpeningAndTheLastClosingParenthesis)
@@ -19,15 +19,15 @@ TEST(ProcStat, NameBetweenTheFirstOpeningAndTheLastClosingParenthesis)
         std::optional<QString> name; // none: the line does not read
     };
     const Row rows[] = {
-        {"plain", "2867 (cat) " + tail, "cat"},
-        {"spaces and parentheses", "2867 (a) (b c)) " + tail, "a) (b c)"},
-        {"empty name", "2867 () " + tail, ""},
-        {"not UTF-8", "2867 (caf\xe9) " + tail, QStringLiteral("caf\uFFFD")},
-        {"no pid", "(cat) " + tail, std::nullopt},
-        {"pid not a number", "x1 (cat) " + tail, std::nullopt},
-        {"no closing parenthesis", "2867 (cat " + tail, std::nullopt},
-        {"cut before the resident size", "2867 (cat) " + tail.left(tail.indexOf("3133440")), std::nullopt},
-        {"a time that is not a number", "2867 (cat) " + QByteArray(tail).replace("250", "2.5"), std::nullopt},
+        {"plain", "2867 (cat) " + statTail, "cat"},
+        {"spaces and parentheses", "2867 (a) (b c)) " + statTail, "a) (b c)"},
+        {"empty name", "2867 () " + statTail, ""},
+        {"not UTF-8", "2867 (caf\xe9) " + statTail, QStringLiteral("caf\uFFFD")},
+        {"no pid", "(cat) " + statTail, std::nullopt},
+        {"pid not a number", "x1 (cat) " + statTail, std::nullopt},
+        {"no closing parenthesis", "2867 (cat " + statTail, std::nullopt},
+        {"cut before the resident size", "2867 (cat) " + statTail.left(statTail.indexOf("3133440")), std::nullopt},
+        {"a time that is not a number", "2867 (cat) " + QByteArray(statTail).replace("250", "2.5"), std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const Row &row : rows) {

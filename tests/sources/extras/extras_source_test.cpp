@@ -18,7 +18,7 @@ using namespace kest::test;
 
 namespace {
 
-ProcessReading reading(qint32 pid, quint64 cpuTicks, const char *name = "p", quint64 startTicks = 5)
+ProcessReading tableRow(qint32 pid, quint64 cpuTicks, const char *name = "p", quint64 startTicks = 5)
 {
     return ProcessReading{pid, QString::fromUtf8(name), cpuTicks, startTicks, 1024};
 }
@@ -103,9 +103,9 @@ TEST(ExtrasSource, FastTickSamplesThenSendsWhatItHas)
 {
     ExtrasRig rig;
     rig.fakes.processes->setScript({
-        {100, 100, {reading(812, 0, "big cpu hog"), reading(900, 0, "idle")}},
-        {101, 100, {reading(812, 100, "big cpu hog"), reading(900, 0, "idle")}},
-        {104, 100, {reading(812, 100, "big cpu hog"), reading(900, 150, "idle")}},
+        {100, 100, {tableRow(812, 0, "big cpu hog"), tableRow(900, 0, "idle")}},
+        {101, 100, {tableRow(812, 100, "big cpu hog"), tableRow(900, 0, "idle")}},
+        {104, 100, {tableRow(812, 100, "big cpu hog"), tableRow(900, 150, "idle")}},
     });
     const auto shares = [&rig] {
         QStringList list;
@@ -142,7 +142,7 @@ TEST(ExtrasSource, SharesFromReadingsHalfASecondToTenSecondsApart)
 {
     ExtrasRig rig;
     const auto at = [](double seconds, quint64 cpuTicks) {
-        return ProcessSnapshot{seconds, 100, {reading(1, cpuTicks)}};
+        return ProcessSnapshot{seconds, 100, {tableRow(1, cpuTicks)}};
     };
     rig.fakes.processes->setScript({at(100, 0), at(101, 100), at(101.2, 110), at(104, 250), at(120, 1850),
                                     at(121, 1870), at(122, 1900), at(123, 1910)});

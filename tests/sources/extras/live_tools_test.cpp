@@ -92,7 +92,7 @@ double residentMiB(qint64 pid)
     return -1;
 }
 
-std::optional<ProcessReading> find(const ProcessSnapshot &snapshot, qint32 pid)
+std::optional<ProcessReading> readingOf(const ProcessSnapshot &snapshot, qint32 pid)
 {
     for (const ProcessReading &p : snapshot.processes)
         if (p.pid == pid)
@@ -110,7 +110,7 @@ TEST(LiveTools, TheProcessTableReadsNameSizeAndStartOfABusyProcess)
     ProcProcessTable table;
     const ProcessSnapshot snapshot = table.read();
     EXPECT_GT(snapshot.processes.size(), 2);
-    const std::optional<ProcessReading> found = find(snapshot, hog.pid());
+    const std::optional<ProcessReading> found = readingOf(snapshot, hog.pid());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "big (cpu) hog");
     EXPECT_NEAR(double(found->residentKiB) / 1024, residentMiB(hog.pid()), 1.0);
@@ -119,7 +119,7 @@ TEST(LiveTools, TheProcessTableReadsNameSizeAndStartOfABusyProcess)
     const double age = snapshot.atSeconds - double(found->startTicks) / snapshot.ticksPerSecond;
     EXPECT_GT(age, 0.2);
     EXPECT_LT(age, 30);
-    EXPECT_TRUE(find(snapshot, qint32(::getpid())));
+    EXPECT_TRUE(readingOf(snapshot, qint32(::getpid())));
 }
 
 // Busy for a while, then stopped: its lifetime average is still high, but it uses nothing now.
@@ -149,7 +149,7 @@ TEST(LiveTools, QuitEndsAListedChildAndNothingOnceItsStartDiffers)
     ASSERT_TRUE(child.waitForStarted());
     const qint32 pid = qint32(child.processId());
     ProcProcessTable table;
-    const std::optional<ProcessReading> reading = find(table.read(), pid);
+    const std::optional<ProcessReading> reading = readingOf(table.read(), pid);
     ASSERT_TRUE(reading);
 
     EXPECT_FALSE(table.terminate(pid, reading->startTicks + 1));

@@ -40,7 +40,7 @@ TEST(PingTime, FirstMatchReadsAsMilliseconds)
     }
 }
 
-ProcessReading process(qint32 pid, quint64 cpuTicks, quint64 startTicks, const char *name = "p")
+ProcessReading procReading(qint32 pid, quint64 cpuTicks, quint64 startTicks, const char *name = "p")
 {
     return ProcessReading{pid, QString::fromUtf8(name), cpuTicks, startTicks, 2048};
 }
@@ -49,21 +49,21 @@ ProcessReading process(qint32 pid, quint64 cpuTicks, quint64 startTicks, const c
 TEST(ProcessList, SharesSinceThePreviousReading)
 {
     const ProcessSnapshot previous{1000, 100,
-                                   {process(10, 500, 100), process(11, 90'000, 100), process(12, 300, 200),
-                                    process(13, 5000, 100)}};
+                                   {procReading(10, 500, 100), procReading(11, 90'000, 100), procReading(12, 300, 200),
+                                    procReading(13, 5000, 100)}};
     struct Row {
         const char *what;
         ProcessReading now;
         double cpu;
     };
     const Row rows[] = {
-        {"one core for the whole 2 s", process(10, 700, 100), 100},
-        {"busy once, idle since", process(11, 90'000, 100), 0},
-        {"a quarter of a core", process(13, 5050, 100), 25},
-        {"id now naming a process started 1 s ago", process(12, 50, 100'100), 50},
-        {"new, started 0.5 s ago", process(14, 25, 100'150), 50},
-        {"new, started at this very moment", process(15, 0, 100'200), 0},
-        {"counter gone backwards", process(10, 400, 100), 0},
+        {"one core for the whole 2 s", procReading(10, 700, 100), 100},
+        {"busy once, idle since", procReading(11, 90'000, 100), 0},
+        {"a quarter of a core", procReading(13, 5050, 100), 25},
+        {"id now naming a process started 1 s ago", procReading(12, 50, 100'100), 50},
+        {"new, started 0.5 s ago", procReading(14, 25, 100'150), 50},
+        {"new, started at this very moment", procReading(15, 0, 100'200), 0},
+        {"counter gone backwards", procReading(10, 400, 100), 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -77,10 +77,10 @@ TEST(ProcessList, SharesSinceThePreviousReading)
 
 TEST(ProcessList, BusiestFirstEqualSharesInReadingOrder)
 {
-    const ProcessSnapshot previous{1000, 100, {process(1, 0, 0), process(2, 0, 0), process(3, 0, 0), process(4, 0, 0)}};
+    const ProcessSnapshot previous{1000, 100, {procReading(1, 0, 0), procReading(2, 0, 0), procReading(3, 0, 0), procReading(4, 0, 0)}};
     const ProcessSnapshot now{1001, 100,
-                              {process(1, 10, 0, "a b c"), process(2, 90, 0), process(3, 10, 0, "Web Content"),
-                               process(4, 50, 0)}};
+                              {procReading(1, 10, 0, "a b c"), procReading(2, 90, 0), procReading(3, 10, 0, "Web Content"),
+                               procReading(4, 50, 0)}};
     QStringList order;
     for (const ListedProcess &p : busiestProcesses(previous, now))
         order.append(QStringLiteral("%1:%2:%3").arg(p.info.pid).arg(p.info.cpu).arg(p.info.name));
