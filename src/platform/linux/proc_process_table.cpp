@@ -1,10 +1,10 @@
 #include "platform/linux/proc_process_table.h"
 
-#include <QByteArray>
-
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 
 #include <dirent.h>
@@ -36,28 +36,23 @@ std::optional<Number> statNumber(QByteArrayView text)
     return value;
 }
 
-// The stat line of one process, none once it has gone.
-std::optional<QByteArray> statLine(qint32 pid)
+// The stat line of one process into `line` (its whole capacity), empty once it has gone.
+QByteArrayView readStatLine(qint32 pid, char (&line)[statLineLimit])
 {
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
-    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return std::nullopt;
-    QByteArray line(statLineLimit, Qt::Uninitialized);
-    const ssize_t size = ::read(file, line.data(), line.size());
+        return {};
+    const ssize_t size = ::read(file, line, sizeof line);
     ::close(file);
-    if (size <= 0)
-        return std::nullopt;
-    line.truncate(size);
-    return line;
+    return size > 0 ? QByteArrayView(line, size) : QByteArrayView();
 }
 
 std::optional<quint64> startOf(qint32 pid)
 {
-    const std::optional<QByteArray> line = statLine(pid);
-    if (!line)
-        return std::nullopt;
-    const std::optional<ProcessReading> reading = parseProcStat(*line, 0);
+    char line[statLineLimit];
+    const std::optional<ProcessReading> reading = parseProcStat(readStatLine(pid, line), 0);
     if (!reading || reading->pid != pid)
         return std::nullopt;
     return reading->startTicks;
@@ -92,18 +87,19 @@ std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
     const std::optional<qint32> pid = statNumber<qint32>(line.first(open - 1));
     if (!pid)
         return std::nullopt;
-    // Field 3 onwards, one space apart.
-    QList<QByteArrayView> fields;
-    for (qsizetype at = close + 2; at < line.size() && fields.size() < residentField - 2;) {
+    // Fields 3 to 24, one space apart.
+    std::array<QByteArrayView, residentField + 1> fields;
+    int n = 3;
+    for (qsizetype at = close + 2; at < line.size() && n <= residentField; ++n) {
         qsizetype end = line.indexOf(' ', at);
         if (end < 0)
             end = line.size();
-        fields.append(line.sliced(at, end - at).trimmed());
+        fields[n] = line.sliced(at, end - at).trimmed();
         at = end + 1;
     }
-    if (fields.size() < residentField - 2)
+    if (n <= residentField)
         return std::nullopt;
-    const auto field = [&fields](int n) { return fields[n - 3]; };
+    const auto field = [&fields](int number) { return fields[number]; };
     const std::optional<quint64> user = statNumber<quint64>(field(userTimeField));
     const std::optional<quint64> system = statNumber<quint64>(field(systemTimeField));
     const std::optional<quint64> start = statNumber<quint64>(field(startField));
@@ -133,14 +129,15 @@ ProcessSnapshot ProcProcessTable::read()
     DIR *folder = ::opendir("/proc");
     if (!folder)
         return snapshot;
+    char line[statLineLimit];
     while (const dirent *entry = ::readdir(folder)) {
         const std::optional<qint32> pid = statNumber<qint32>(QByteArrayView(entry->d_name));
         if (!pid)
             continue;
         // A process that ends between the listing and its read is simply not there.
-        if (const std::optional<QByteArray> line = statLine(*pid))
-            if (std::optional<ProcessReading> reading = parseProcStat(*line, pageKiB_); reading && reading->pid == *pid)
-                snapshot.processes.append(std::move(*reading));
+        std::optional<ProcessReading> reading = parseProcStat(readStatLine(*pid, line), pageKiB_);
+        if (reading && reading->pid == *pid)
+            snapshot.processes.append(std::move(*reading));
     }
     ::closedir(folder);
     return snapshot;
