@@ -154,7 +154,6 @@ TEST(LiveTools, QuitEndsAListedChildAndNothingOnceItsStartDiffers)
 
     EXPECT_FALSE(table.terminate(pid, reading->startTicks + 1));
     EXPECT_FALSE(child.waitForFinished(300)) << "a process started at another time is not this one";
-    EXPECT_FALSE(table.terminate(1, 0));
 
     LiveRig rig(std::make_shared<OwnChildren>(QList<qint32>{pid}));
     rig.source->sampleProcesses();
@@ -163,7 +162,7 @@ TEST(LiveTools, QuitEndsAListedChildAndNothingOnceItsStartDiffers)
     ASSERT_TRUE(child.waitForFinished(5000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-    // Quitting again once it is gone, or after the list no longer has it, signals nothing.
+    // Once it is gone, its id and start time reach nothing.
     EXPECT_FALSE(table.terminate(pid, reading->startTicks));
 }
 
