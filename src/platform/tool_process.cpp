@@ -1,12 +1,14 @@
 #include "platform/tool_process.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 namespace kest {
 
-ToolProcess runToolProcess(const QString &program, const QStringList &arguments, bool cLocale)
+ToolProcess runToolProcess(const QString &program, const QStringList &arguments, bool cLocale, qint64 timeLimitMs)
 {
+    const QDeadlineTimer deadline = timeLimitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeLimitMs);
     ToolProcess run;
     QProcess process;
     process.setProgram(program);
@@ -23,9 +25,14 @@ ToolProcess runToolProcess(const QString &program, const QStringList &arguments,
         return run;
     run.started = true;
     run.pid = process.processId();
-    while (process.waitForReadyRead(-1))
+    while (process.waitForReadyRead(int(deadline.remainingTime())))
         run.output += process.readAllStandardOutput();
-    process.waitForFinished(-1);
+    process.waitForFinished(int(deadline.remainingTime()));
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        run.timedOut = true;
+    }
     run.output += process.readAllStandardOutput();
     run.exitedNormally = process.exitStatus() == QProcess::NormalExit;
     run.exitCode = process.exitCode();

@@ -6,12 +6,13 @@
 
 namespace kest {
 
-ToolOutput runToolReporting(const QString &program, const QStringList &arguments)
+ToolOutput runToolReporting(const QString &program, const QStringList &arguments, qint64 timeLimitMs)
 {
-    const ToolProcess run = runToolProcess(program, arguments, true);
+    const ToolProcess run = runToolProcess(program, arguments, true, timeLimitMs);
     ToolOutput output;
     output.pid = run.pid;
-    if (!run.started)
+    // What a tool stopped half way printed is not its answer.
+    if (!run.started || run.timedOut)
         return output;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(run.output);

@@ -3,6 +3,7 @@
 #include "fakes/fake_accessibility_tree.h"
 #include "fakes/fake_file_platform.h"
 #include "fakes/fake_preferences.h"
+#include "fakes/fake_process_table.h"
 #include "fakes/fake_recent_files_query.h"
 #include "fakes/fake_workspace.h"
 #include "platform/backup_reader.h"
@@ -79,7 +80,7 @@ public:
 };
 
 // The extras source's services as fakes: tools answer from a table, time is set by hand
-// (UTC day keys), and processes asked to quit are only recorded.
+// (UTC day keys), and processes come from a script (the second reading follows at once).
 struct FakeExtrasPlatform {
     std::shared_ptr<FakePreferences> preferences = std::make_shared<FakePreferences>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
@@ -94,7 +95,7 @@ struct FakeExtrasPlatform {
         QStringList runs;                    // program and arguments of each run, joined by " "
     };
     std::shared_ptr<Tools> tools = std::make_shared<Tools>();
-    std::shared_ptr<QList<qint32>> terminated = std::make_shared<QList<qint32>>();
+    std::shared_ptr<FakeProcessTable> processes = std::make_shared<FakeProcessTable>();
     std::shared_ptr<FakeUserFolders> folders = std::make_shared<FakeUserFolders>();
     std::shared_ptr<FakeRecentFilesQuery> recentQuery = std::make_shared<FakeRecentFilesQuery>();
     std::shared_ptr<FakeAccessibilityTree> accessibility = std::make_shared<FakeAccessibilityTree>();
@@ -125,13 +126,13 @@ struct FakeExtrasPlatform {
         p.clipboard = clipboard;
         p.idle = idle;
         p.backup = backup;
-        p.terminate = [list = terminated](qint32 pid) { list->append(pid); };
-        p.runTool = [tools = tools](const QString &program, const QStringList &arguments) {
+        p.processes = processes;
+        p.firstProcessGap = std::chrono::milliseconds(1);
+        p.runTool = [tools = tools](const QString &program, const QStringList &arguments, qint64) {
             QMutexLocker lock(&tools->mutex);
             tools->runs.append((QStringList{program} + arguments).join(u' '));
             return tools->outputs.value(program);
         };
-        p.processCommand = {QStringLiteral("ps"), QStringLiteral("-list")};
         p.pingCommand = {QStringLiteral("ping"), QStringLiteral("-once")};
         p.pingTarget = QStringLiteral("127.0.0.1");
         p.folders = folders;

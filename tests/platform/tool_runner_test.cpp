@@ -1,5 +1,8 @@
 #include "platform/tool_runner.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,6 +36,23 @@ TEST(ToolRunner, RunsUnderTheCLocaleAndReportsItsPid)
     EXPECT_EQ(words[1].toLongLong(), output.pid);
     EXPECT_NE(output.pid, qint64(getpid()));
     EXPECT_EQ(runTool(QStringLiteral("/bin/echo"), {QStringLiteral("$(id) ; `x`")}), QStringLiteral("$(id) ; `x`\n"));
+}
+
+// A tool still running at its limit is killed and reaped; what it printed by then is not its
+// answer. One that ends in time is not touched.
+TEST(ToolRunner, KilledAtItsTimeLimit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ToolOutput late = runToolReporting(QStringLiteral("/bin/sh"),
+                                             {QStringLiteral("-c"), QStringLiteral("echo early; exec sleep 60")}, 200);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(late.text, QString());
+    ASSERT_GT(late.pid, 0);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(late.pid)));
+
+    EXPECT_EQ(runToolReporting(QStringLiteral("/bin/echo"), {QStringLiteral("on time")}, 5000).text,
+              QStringLiteral("on time\n"));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QTextBoundaryFinder>
 
 // The clipboard side of the extras source: capturing outside changes and the tablet's writes.
 
@@ -18,7 +17,6 @@ const QString concealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 const QString transientType = QStringLiteral("org.nspasteboard.TransientType");
 const QString passwordHintType = QStringLiteral("x-kde-passwordManagerHint");
 
-constexpr qsizetype maxClipCharacters = 20'000;
 constexpr double clipImageEdge = 1600;
 
 bool concealed(const Clipboard &clipboard)
@@ -27,20 +25,6 @@ bool concealed(const Clipboard &clipboard)
     if (types.contains(concealedType) || types.contains(transientType))
         return true;
     return types.contains(passwordHintType) && clipboard.data(passwordHintType).trimmed() == "secret";
-}
-
-// The first `count` user-perceived characters: never cuts a surrogate pair or a cluster.
-QString firstCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (boundaries.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(boundaries.position());
-    }
-    return text;
 }
 
 } // namespace
@@ -60,7 +44,7 @@ void ExtrasSource::checkClipboard()
     clip.date = platform_.clock();
     const std::optional<QString> text = clipboard.text();
     if (text && !text->isEmpty()) {
-        clip.text = firstCharacters(*text, maxClipCharacters);
+        clip.text = Clip::cutText(*text);
     } else {
         const QImage image = clipboard.image();
         if (image.isNull())

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ class BackupReader;
 class Clipboard;
 class IdleClock;
 class Preferences;
+class ProcessTable;
 class RecentFilesQuery;
 class UserFolders;
 class Workspace;
@@ -33,15 +35,19 @@ struct ExtrasPlatform {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<IdleClock> idle;
     std::shared_ptr<BackupReader> backup;
-    // Asks a process to end (main thread).
-    std::function<void(qint32 pid)> terminate;
-    // Runs a command-line tool; blocking, called on the extras worker only.
-    std::function<ToolOutput(const QString &program, const QStringList &arguments)> runTool = runToolReporting;
-    // The process listing: program and arguments, printing "pid pcpu rss comm" lines, busiest
-    // first, with a "." decimal point.
-    QStringList processCommand;
+    // The processes and what each has used, read on the extras worker; quitting one (main
+    // thread).
+    std::shared_ptr<ProcessTable> processes;
+    // The first list after a while without one compares two readings this far apart.
+    std::chrono::milliseconds firstProcessGap{1000};
+    // Runs a command-line tool, killed after the time limit (ms); blocking, called on the
+    // extras worker only.
+    std::function<ToolOutput(const QString &program, const QStringList &arguments, qint64 timeLimitMs)> runTool =
+        runToolReporting;
     // One echo request bounded to 2 s: program and arguments, the target appended.
     QStringList pingCommand;
+    // A check still running after this long (name resolution may hang) counts as failed.
+    std::chrono::milliseconds pingTimeLimit{8000};
     // The host pinged by the network check; empty switches the ping off.
     QString pingTarget;
     // The echo service that answers with the caller's public address; empty: never asked.

@@ -4,6 +4,7 @@
 #include "platform/idle_clock.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
+#include "platform/process_table.h"
 #include "platform/workspace.h"
 #include "protocol/model/outage_store.h"
 
@@ -119,6 +120,9 @@ void ExtrasSource::backupTick()
 void ExtrasSource::wantedChanged(const QSet<QString> &previous)
 {
     const QSet<QString> added = wanted - previous;
+    // Shares are counted afresh, from two readings.
+    if (added.contains(processesKey))
+        processBaseline_.reset();
     if (added.contains(netKey)) {
         runPing();
         fetchPublicIP();
@@ -169,12 +173,12 @@ void ExtrasSource::quit(qint32 pid)
     // process, and 1 is the system's first process.
     if (pid <= 1)
         return;
-    // Only a process the tablet was shown can be ended.
-    const bool listed = std::any_of(extras_.processes.cbegin(), extras_.processes.cend(),
-                                    [pid](const ProcInfo &process) { return process.pid == pid; });
-    if (!listed)
+    // Only a process the tablet was shown can be ended, and only while its id still names
+    // that process: the start time from the reading that listed it is compared again.
+    const auto listed = listedStarts_.constFind(pid);
+    if (listed == listedStarts_.cend() || !platform_.processes)
         return;
-    platform_.terminate(pid);
+    platform_.processes->terminate(pid, *listed);
     QTimer::singleShot(quitSettleMs, this, &ExtrasSource::refreshProcessesThenSend);
 }
 

@@ -4,6 +4,7 @@
 #include "sources/extras/app_time.h"
 #include "sources/extras/download_listing.h"
 #include "sources/extras/extras_platform.h"
+#include "sources/extras/process_list.h"
 #include "sources/extras/serial_worker.h"
 
 #include <QHash>
@@ -79,8 +80,12 @@ public:
     void applyPing(std::optional<double> milliseconds);
     void fetchPublicIP();
     void applyPublicIP(const std::optional<QString> &address);
+    // Reads the process table; the list compares two readings, so the first reading (or one
+    // after a long pause) is followed by a second one shortly.
     void sampleProcesses();
-    void applyProcesses(QList<ProcInfo> parsed, qint64 listerPid);
+    void applyProcessReading(ProcessSnapshot reading);
+    // Shows the busiest processes, keeping the start time of each.
+    void applyProcesses(QList<ListedProcess> ranked);
     void readBackupInfo();
     void applyBackup(const BackupInfo &info);
 
@@ -108,6 +113,7 @@ public:
     const std::optional<Extras> &lastSent() const { return lastSent_; }
     const QList<NetCheck::Outage> &outages() const { return outages_; }
     int fails() const { return fails_; }
+    bool pingRunning() const { return pingRunning_; }
 
 private:
     void quit(qint32 pid);
@@ -132,6 +138,11 @@ private:
     QHash<QString, QString> appNames_;
     QList<NetCheck::Outage> outages_;
     int fails_ = 0;
+    bool pingRunning_ = false;
+    // The reading the next one is compared with.
+    std::optional<ProcessSnapshot> processBaseline_;
+    // The start time of each listed process, by id, from the reading that listed it.
+    QHash<qint32, quint64> listedStarts_;
     qint64 clipChange_ = 0;
     std::optional<Clip> lastClip_;
     bool askedAX_ = false;

@@ -2,6 +2,7 @@
 
 #include "sources/extras/number_text.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -50,11 +51,20 @@ bool recordPingResult(QList<NetCheck::Outage> &outages, int &fails, std::optiona
     return closed;
 }
 
-std::optional<QString> publicAddressFrom(const QByteArray &body)
+std::optional<QString> publicAddressFrom(int httpStatus, const QByteArray &body)
 {
+    if (httpStatus < 200 || httpStatus > 299)
+        return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(decoder.decode(body)).trimmed();
     if (decoder.hasError() || text.isEmpty() || text.size() > maxAddressLength)
+        return std::nullopt;
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return std::nullopt;
+    // Qt also reads the old short forms ("203.0.113" as 203.0.0.113, "0x7f.1"); an address
+    // is written as four decimal parts, and a shorter text is rather one cut off.
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() != text)
         return std::nullopt;
     return text;
 }

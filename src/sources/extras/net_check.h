@@ -21,7 +21,8 @@ std::optional<double> parsePingTime(const QString &output);
 bool recordPingResult(QList<NetCheck::Outage> &outages, int &fails, std::optional<double> milliseconds, Date now);
 
 // The public address in an echo service's reply: its UTF-8 text trimmed of white space and
-// line ends, when that is 1 to 63 characters long.
-std::optional<QString> publicAddressFrom(const QByteArray &body);
+// line ends, when the HTTP status is 2xx and that text is an IPv4 or IPv6 address of 1 to 63
+// characters. An error page ("Not Found") is none.
+std::optional<QString> publicAddressFrom(int httpStatus, const QByteArray &body);
 
 } // namespace kest

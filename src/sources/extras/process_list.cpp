@@ -1,65 +1,57 @@
 #include "sources/extras/process_list.h"
 
-#include "sources/extras/number_text.h"
+#include <QHash>
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace kest {
 
 namespace {
 
-// Up to three space-separated fields, then the rest of the line after the space that ended
-// the third; an empty rest does not count as a field.
-QList<QStringView> splitFields(QStringView line)
-{
-    QList<QStringView> fields;
-    qsizetype at = 0;
-    while (fields.size() < 3) {
-        while (at < line.size() && line[at] == u' ')
-            ++at;
-        if (at == line.size())
-            return fields;
-        const qsizetype start = at;
-        while (at < line.size() && line[at] != u' ')
-            ++at;
-        fields.append(line.mid(start, at - start));
-        if (at == line.size())
-            return fields;
-    }
-    // `at` is on the space that ended the third field; the name starts after it.
-    if (at + 1 < line.size())
-        fields.append(line.mid(at + 1));
-    return fields;
-}
+struct EarlierUsage {
+    quint64 cpuTicks;
+    quint64 startTicks;
+};
 
-double finiteOrZero(double value)
+double percentOfACore(double cpuSeconds, double seconds)
 {
-    return std::isfinite(value) ? value : 0;
+    const double percent = seconds > 0 ? cpuSeconds / seconds * 100 : 0;
+    return std::isfinite(percent) ? percent : 0;
 }
 
 } // namespace
 
-QList<ProcInfo> parseProcesses(const QString &output)
+QList<ListedProcess> busiestProcesses(const ProcessSnapshot &previous, const ProcessSnapshot &current)
 {
-    QList<ProcInfo> processes;
-    for (QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
-        const QList<QStringView> fields = splitFields(line);
-        if (fields.size() != 4)
-            continue;
-        const std::optional<qint32> pid = parseInt32(fields[0]);
-        const std::optional<double> cpu = parseDecimal(fields[1]);
-        const std::optional<double> residentKiB = parseDecimal(fields[2]);
-        if (!pid || !cpu || !residentKiB)
-            continue;
-        ProcInfo process;
-        process.pid = *pid;
-        process.name = fields[3].toString();
-        process.cpu = finiteOrZero(*cpu);
-        process.memMB = finiteOrZero(*residentKiB / 1024);
-        processes.append(process);
+    QHash<qint32, EarlierUsage> before;
+    before.reserve(previous.processes.size());
+    for (const ProcessReading &p : previous.processes)
+        before.insert(p.pid, EarlierUsage{p.cpuTicks, p.startTicks});
+
+    const double perTick = current.ticksPerSecond > 0 ? 1 / current.ticksPerSecond : 0;
+    const double interval = current.atSeconds - previous.atSeconds;
+    QList<ListedProcess> listed;
+    listed.reserve(current.processes.size());
+    for (const ProcessReading &p : current.processes) {
+        ListedProcess entry;
+        entry.startTicks = p.startTicks;
+        entry.info.pid = p.pid;
+        entry.info.name = p.name;
+        entry.info.memMB = double(p.residentKiB) / 1024;
+        const auto seen = before.constFind(p.pid);
+        if (seen != before.cend() && seen->startTicks == p.startTicks) {
+            const quint64 used = p.cpuTicks > seen->cpuTicks ? p.cpuTicks - seen->cpuTicks : 0;
+            entry.info.cpu = percentOfACore(double(used) * perTick, interval);
+        } else {
+            const double age = current.atSeconds - double(p.startTicks) * perTick;
+            entry.info.cpu = percentOfACore(double(p.cpuTicks) * perTick, age);
+        }
+        listed.append(std::move(entry));
     }
-    return processes;
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const ListedProcess &a, const ListedProcess &b) { return a.info.cpu > b.info.cpu; });
+    return listed;
 }
 
 } // namespace kest

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace kest {
 
 namespace {
@@ -122,10 +124,16 @@ void collectTaskRow(AccessibilityTree &tree, AxElement element, int depth, QStri
         const AxValue value = tree.attribute(element, QStringLiteral("AXValue"));
         if (const double *v = numberOf(value)) {
             const AxValue maxValue = tree.attribute(element, QStringLiteral("AXMaxValue"));
-            if (const double *m = numberOf(maxValue))
-                progress = *m > 0 ? std::optional<double>(*v / *m) : std::nullopt;
-            else
-                progress = *v / 100;
+            std::optional<double> fraction;
+            if (const double *m = numberOf(maxValue)) {
+                if (*m > 0)
+                    fraction = *v / *m;
+            } else {
+                fraction = *v / 100;
+            }
+            // A bar without a usable maximum shows none, even after an earlier bar; so does one
+            // whose figures make no finite number.
+            progress = fraction && std::isfinite(*fraction) ? fraction : std::nullopt;
         }
     }
     for (AxElement child : axChildren(tree, element))

@@ -1,6 +1,7 @@
 #include "sources/extras/extras_source.h"
 
 #include "platform/backup_reader.h"
+#include "platform/process_table.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/workspace.h"
@@ -12,21 +13,39 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
-// The extras that come from command-line tools, the backup service and one web request.
-// Each blocking step runs on the worker and reads no field of the source.
+// The extras that come from the process table, command-line tools, the backup service and
+// one web request. Each blocking step runs on the worker and reads no field of the source.
 
 namespace kest {
+
+namespace {
+
+// Shares over less time than this are mostly the rounding of the processor clock's ticks.
+constexpr double minShareSeconds = 0.5;
+// A reading older than this no longer tells what is busy now.
+constexpr double maxShareSeconds = 10;
+
+} // namespace
 
 void ExtrasSource::runPing()
 {
     if (platform_.pingTarget.isEmpty() || platform_.pingCommand.isEmpty())
         return;
+    // One check at a time: checks that outlast the tick would otherwise pile up on the worker.
+    if (pingRunning_)
+        return;
+    pingRunning_ = true;
     const QString program = platform_.pingCommand.first();
     const QStringList arguments = platform_.pingCommand.mid(1) << platform_.pingTarget;
-    onWork([this, run = platform_.runTool, program, arguments] {
-        const std::optional<double> milliseconds = parsePingTime(run(program, arguments).text);
-        onMain([this, milliseconds] { applyPing(milliseconds); });
+    onWork([this, run = platform_.runTool, program, arguments, limit = platform_.pingTimeLimit.count()] {
+        // A check stopped at the limit has no answer: a failed ping.
+        const std::optional<double> milliseconds = parsePingTime(run(program, arguments, limit).text);
+        onMain([this, milliseconds] {
+            pingRunning_ = false;
+            applyPing(milliseconds);
+        });
     });
 }
 
@@ -57,8 +76,11 @@ void ExtrasSource::fetchPublicIP()
     QNetworkReply *reply = network_->get(QNetworkRequest(platform_.publicAddressURL));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        // Neither the status nor an error matters: only a usable body does.
-        applyPublicIP(publicAddressFrom(reply->readAll()));
+        // A transfer cut short counts as no answer: its body may be part of an address.
+        const int status = reply->error() == QNetworkReply::NoError
+            ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+            : 0;
+        applyPublicIP(publicAddressFrom(status, reply->readAll()));
     });
 }
 
@@ -70,34 +92,47 @@ void ExtrasSource::applyPublicIP(const std::optional<QString> &address)
 
 void ExtrasSource::sampleProcesses()
 {
-    if (platform_.processCommand.isEmpty())
+    if (!platform_.processes)
         return;
-    const QString program = platform_.processCommand.first();
-    const QStringList arguments = platform_.processCommand.mid(1);
-    onWork([this, run = platform_.runTool, program, arguments] {
-        const ToolOutput output = run(program, arguments);
-        QList<ProcInfo> parsed = parseProcesses(output.text);
-        onMain([this, parsed = std::move(parsed), pid = output.pid]() mutable {
-            applyProcesses(std::move(parsed), pid);
-        });
+    onWork([this, table = platform_.processes] {
+        ProcessSnapshot reading = table->read();
+        onMain([this, reading = std::move(reading)]() mutable { applyProcessReading(std::move(reading)); });
     });
 }
 
-void ExtrasSource::applyProcesses(QList<ProcInfo> parsed, qint64 listerPid)
+void ExtrasSource::applyProcessReading(ProcessSnapshot reading)
 {
-    // The lister itself: its lifetime average is high, as it has only just started.
-    parsed.removeIf([listerPid](const ProcInfo &process) { return listerPid > 0 && process.pid == listerPid; });
-    if (parsed.size() > processesShown)
-        parsed.resize(processesShown);
-    for (ProcInfo &process : parsed) {
-        const std::optional<QString> app = platform_.workspace->applicationOfProcess(process.pid);
-        if (!app)
-            continue;
-        process.bundleID = app;
-        if (std::optional<QString> name = platform_.workspace->applicationName(*app); name && !name->isEmpty())
-            process.name = *name;
+    const double since = processBaseline_ ? reading.atSeconds - processBaseline_->atSeconds : -1;
+    // Too close to the last one to tell the shares apart: the next sample compares with that.
+    if (since >= 0 && since < minShareSeconds)
+        return;
+    // The first reading, or one after a long pause: a second one shortly will give shares.
+    if (since < 0 || since > maxShareSeconds) {
+        processBaseline_ = std::move(reading);
+        QTimer::singleShot(platform_.firstProcessGap, this, &ExtrasSource::sampleProcesses);
+        return;
     }
-    extras_.processes = std::move(parsed);
+    applyProcesses(busiestProcesses(*processBaseline_, reading));
+    processBaseline_ = std::move(reading);
+}
+
+void ExtrasSource::applyProcesses(QList<ListedProcess> ranked)
+{
+    if (ranked.size() > processesShown)
+        ranked.resize(processesShown);
+    QList<ProcInfo> shown;
+    listedStarts_.clear();
+    for (ListedProcess &listed : ranked) {
+        ProcInfo &process = listed.info;
+        listedStarts_.insert(process.pid, listed.startTicks);
+        if (const std::optional<QString> app = platform_.workspace->applicationOfProcess(process.pid)) {
+            process.bundleID = app;
+            if (std::optional<QString> name = platform_.workspace->applicationName(*app); name && !name->isEmpty())
+                process.name = *name;
+        }
+        shown.append(std::move(process));
+    }
+    extras_.processes = std::move(shown);
 }
 
 void ExtrasSource::readBackupInfo()

@@ -64,13 +64,15 @@ TEST(Wanted, ClipboardAndQuitReachTheExtrasSourceWithoutAReply)
     rig.serve(msg::SetClipboard{Clip{QStringLiteral("yo"), std::nullopt, {}}});
     EXPECT_EQ(rig.fakes.extras.clipboard->textValue, QStringLiteral("yo"));
 
-    ProcInfo listed;
-    listed.pid = 4242;
-    rig.server->extrasSource().applyProcesses({listed}, 0);
+    ListedProcess listed;
+    listed.info.pid = 4242;
+    listed.startTicks = 77;
+    rig.server->extrasSource().applyProcesses({listed});
+    rig.fakes.extras.processes->running = {{4242, 77}, {4243, 1}, {1, 0}};
     rig.serve(msg::Quit{4243});
     rig.serve(msg::Quit{1});
     rig.serve(msg::Quit{4242});
-    EXPECT_EQ(*rig.fakes.extras.terminated, QList<qint32>{4242});
+    EXPECT_EQ(rig.fakes.extras.processes->terminated, QList<qint32>{4242});
     EXPECT_TRUE(rig.replies().isEmpty());
 }
 

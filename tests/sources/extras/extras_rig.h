@@ -24,9 +24,10 @@ struct ExtrasRig {
 
     ExtrasRig() { make(); }
 
-    void make()
+    void make() { make(fakes.platform()); }
+    void make(ExtrasPlatform platform)
     {
-        source = std::make_unique<ExtrasSource>(fakes.platform());
+        source = std::make_unique<ExtrasSource>(std::move(platform));
         source->send = [this](const Message &m) { sent.append(m); };
         source->active = [this] {
             ++activeAsks;

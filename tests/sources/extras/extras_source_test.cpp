@@ -6,7 +6,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,10 @@ using namespace kest::test;
 
 namespace {
 
-const QString psLine = QStringLiteral("  812  37.5  204800 big cpu hog\n");
+ProcessReading tableRow(qint32 pid, quint64 cpuTicks, const char *name = "p", quint64 startTicks = 5)
+{
+    return ProcessReading{pid, QString::fromUtf8(name), cpuTicks, startTicks, 1024};
+}
 
 bool ran(const ExtrasRig &rig, const QString &program)
 {
@@ -91,28 +97,81 @@ TEST(ExtrasSource, AppTimeTicksWithoutATablet)
     EXPECT_TRUE(rig.fakes.preferences->contains(QString::fromLatin1(prefkey::appTime)));
 }
 
-// The 3 s tick starts the process listing and sends the record as it is; the listing's result
-// leaves with the next tick.
+// The 3 s tick reads the process table and sends the record as it is. The first list compares
+// that reading with a second one taken shortly after; it leaves with the next tick.
 TEST(ExtrasSource, FastTickSamplesThenSendsWhatItHas)
 {
     ExtrasRig rig;
-    rig.fakes.setToolOutput("ps", psLine);
+    rig.fakes.processes->setScript({
+        {100, 100, {tableRow(812, 0, "big cpu hog"), tableRow(900, 0, "idle")}},
+        {101, 100, {tableRow(812, 100, "big cpu hog"), tableRow(900, 0, "idle")}},
+        {104, 100, {tableRow(812, 100, "big cpu hog"), tableRow(900, 150, "idle")}},
+    });
+    const auto shares = [&rig] {
+        QStringList list;
+        for (const ProcInfo &p : rig.source->extras().processes)
+            list.append(QStringLiteral("%1 %2").arg(p.name).arg(p.cpu));
+        return list;
+    };
     rig.source->wanted = {"processes"};
     rig.source->fastTick();
     ASSERT_EQ(rig.sent.size(), 1);
     EXPECT_TRUE(rig.sentOf<msg::Extras>().first().value.processes.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !rig.source->extras().processes.isEmpty(); }));
-    EXPECT_EQ(rig.fakes.toolRuns(), QStringList{"ps -list"});
+    EXPECT_EQ(rig.fakes.processes->readCount(), 2);
+    EXPECT_EQ(shares(), (QStringList{"big cpu hog 100", "idle 0"}));
+
     rig.source->fastTick();
     ASSERT_EQ(rig.sent.size(), 2);
     EXPECT_EQ(rig.sentOf<msg::Extras>().last().value.processes.first().name, "big cpu hog");
-    ASSERT_TRUE(waitUntil([&] { return rig.fakes.toolRuns().size() == 2; }));
+    // The next reading is compared with the one before it: 1.5 s of processor time in 3 s.
+    ASSERT_TRUE(waitUntil([&] { return shares().first() == "idle 50"; }));
+    EXPECT_EQ(rig.fakes.processes->readCount(), 3);
 
     rig.linked = false;
     rig.source->fastTick();
     spin(std::chrono::milliseconds(50));
     EXPECT_EQ(rig.sent.size(), 2);
-    EXPECT_EQ(rig.fakes.toolRuns().size(), 2);
+    EXPECT_EQ(rig.fakes.processes->readCount(), 3);
+}
+
+// A share is the processor time between two readings over the time between them: readings
+// too close are passed over, a reading long after the last one starts again with two, and so
+// does the first sample after "processes" is wanted anew.
+TEST(ExtrasSource, SharesFromReadingsHalfASecondToTenSecondsApart)
+{
+    ExtrasRig rig;
+    const auto at = [](double seconds, quint64 cpuTicks) {
+        return ProcessSnapshot{seconds, 100, {tableRow(1, cpuTicks)}};
+    };
+    rig.fakes.processes->setScript({at(100, 0), at(101, 100), at(101.2, 110), at(104, 250), at(120, 1850),
+                                    at(121, 1870), at(122, 1900), at(123, 1910)});
+    struct Step {
+        const char *what;
+        bool wantAnew;
+        int reads;
+        double cpu;
+    };
+    const Step steps[] = {
+        {"first: two readings a moment apart", false, 2, 100},
+        {"0.2 s later: passed over", false, 3, 100},
+        {"3 s after the one before", false, 4, 50},
+        {"16 s later: two readings again", false, 6, 20},
+        {"wanted anew: two readings again", true, 8, 10},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.wantAnew) {
+            rig.want({});
+            rig.want({"processes"});
+        }
+        rig.source->sampleProcesses();
+        ASSERT_TRUE(waitUntil([&] { return rig.fakes.processes->readCount() == step.reads; }));
+        spin(std::chrono::milliseconds(30));
+        EXPECT_EQ(rig.fakes.processes->readCount(), step.reads);
+        ASSERT_EQ(rig.source->extras().processes.size(), 1);
+        EXPECT_DOUBLE_EQ(rig.source->extras().processes.first().cpu, step.cpu);
+    }
 }
 
 TEST(ExtrasSource, WantedChangedStartsTheNewKeysWork)
@@ -154,7 +213,7 @@ TEST(ExtrasSource, WantedChangedStartsTheNewKeysWork)
             EXPECT_TRUE(waitUntil([&] { return rig.source->extras().net->pingMs == 3.25; }));
         spin(std::chrono::milliseconds(20));
         EXPECT_EQ(ran(rig, "ping"), row.pings);
-        EXPECT_FALSE(ran(rig, "ps")) << "newly wanted processes wait for the next tick";
+        EXPECT_EQ(rig.fakes.processes->readCount(), 0) << "newly wanted processes wait for the next tick";
         EXPECT_EQ(rig.source->extras().backup.has_value(), row.readsBackup);
     }
 }
@@ -197,48 +256,105 @@ TEST(ExtrasSource, ResendAllSendsEverythingInOrder)
     EXPECT_EQ(rig.sentOf<msg::Clipboard>().first().value.text, "copied");
 }
 
-TEST(ExtrasSource, QuitEndsOnlyAListedProcess)
+// Only a listed process is asked to end, and only while its id still names the process that
+// was listed: the table is given the start time from the reading that made the list.
+TEST(ExtrasSource, QuitEndsOnlyAListedProcessThatIsStillTheSame)
 {
     ExtrasRig rig;
-    rig.fakes.setToolOutput("ps", psLine);
-    ProcInfo listed;
-    listed.pid = 812;
-    ProcInfo one;
-    one.pid = 1;
-    rig.source->applyProcesses({listed, one}, 0);
+    FakeProcessTable &table = *rig.fakes.processes;
+    rig.source->applyProcesses({ListedProcess{ProcInfo{812, "hog", 50, 1, std::nullopt}, 5},
+                                ListedProcess{ProcInfo{1, "init", 0, 1, std::nullopt}, 0}});
+    table.running = {{812, 9}, {813, 7}, {1, 0}};
     for (const qint32 pid : {1, 0, -1, -812, 813})
         rig.source->handle(msg::Quit{pid});
-    EXPECT_TRUE(rig.fakes.terminated->isEmpty());
+    EXPECT_TRUE(table.asked.isEmpty());
 
+    // Id 812 now names a process that started later.
     rig.source->handle(msg::Quit{812});
-    EXPECT_EQ(*rig.fakes.terminated, QList<qint32>{812});
+    EXPECT_EQ(table.asked, (QList<std::pair<qint32, quint64>>{{812, 5}}));
+    EXPECT_TRUE(table.terminated.isEmpty());
+
+    table.running[812] = 5;
+    rig.source->handle(msg::Quit{812});
+    EXPECT_EQ(table.terminated, QList<qint32>{812});
     EXPECT_TRUE(rig.sent.isEmpty());
-    // A second later the list is read again and the record goes out.
-    ASSERT_TRUE(waitUntil([&] { return ran(rig, "ps"); }, std::chrono::seconds(3)));
+    // A second later the table is read again and the record goes out.
+    ASSERT_TRUE(waitUntil([&] { return table.readCount() > 0; }, std::chrono::seconds(3)));
     EXPECT_EQ(rig.kinds(), QStringList{"extras"});
 }
 
-TEST(ExtrasSource, ProcessesKeepTheFirstEightWithoutTheLister)
+TEST(ExtrasSource, ProcessesKeepTheFirstEightNamedAfterTheirApplications)
 {
     ExtrasRig rig;
     rig.fakes.workspace->processApps.insert(5, QStringLiteral("org.gnome.Nautilus"));
     rig.fakes.workspace->setInstalled({InstalledApp{"org.gnome.Nautilus", "파일", {}, {}, {}, {}}});
-    QList<ProcInfo> parsed;
-    for (qint32 pid = 1; pid <= 10; ++pid) {
-        ProcInfo p;
-        p.pid = pid;
-        p.name = QStringLiteral("p%1").arg(pid);
-        parsed.append(p);
-    }
-    rig.source->applyProcesses(parsed, 2);
+    QList<ListedProcess> ranked;
+    for (qint32 pid = 1; pid <= 10; ++pid)
+        ranked.append(ListedProcess{ProcInfo{pid, QStringLiteral("p%1").arg(pid), 0, 0, std::nullopt}, quint64(pid)});
+    rig.source->applyProcesses(ranked);
     QList<qint32> pids;
     for (const ProcInfo &p : rig.source->extras().processes)
         pids.append(p.pid);
-    EXPECT_EQ(pids, (QList<qint32>{1, 3, 4, 5, 6, 7, 8, 9}));
-    const ProcInfo &app = rig.source->extras().processes.at(3);
+    EXPECT_EQ(pids, (QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8}));
+    const ProcInfo &app = rig.source->extras().processes.at(4);
     EXPECT_EQ(app.bundleID, "org.gnome.Nautilus");
     EXPECT_EQ(app.name, "파일");
     EXPECT_FALSE(rig.source->extras().processes.first().bundleID);
+    // A process cut from the list can no longer be ended.
+    rig.fakes.processes->running = {{9, 9}};
+    rig.source->handle(msg::Quit{9});
+    EXPECT_TRUE(rig.fakes.processes->asked.isEmpty());
+}
+
+// A check that outlasts the 10 s tick: the ticks meanwhile start none and apply nothing.
+TEST(ExtrasSource, OnePingCheckAtATime)
+{
+    struct Gate {
+        QMutex mutex;
+        QWaitCondition opened;
+        bool open = false;
+        QList<qint64> limits;
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto release = [gate] {
+        QMutexLocker lock(&gate->mutex);
+        gate->open = true;
+        gate->opened.wakeAll();
+    };
+    const auto runs = [gate] {
+        QMutexLocker lock(&gate->mutex);
+        return gate->limits.size();
+    };
+    // Opened whatever happens, so the worker never keeps the source from going.
+    const auto opened = qScopeGuard(release);
+
+    ExtrasRig rig;
+    ExtrasPlatform platform = rig.fakes.platform();
+    platform.runTool = [gate](const QString &, const QStringList &, qint64 limit) {
+        QMutexLocker lock(&gate->mutex);
+        gate->limits.append(limit);
+        while (!gate->open)
+            gate->opened.wait(&gate->mutex);
+        return ToolOutput{QStringLiteral("time=1.5 ms"), 0};
+    };
+    rig.make(platform);
+    rig.source->wanted = {"net"};
+    for (int tick = 0; tick < 3; ++tick) {
+        rig.source->pingTick();
+        spin(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(runs(), 1);
+    EXPECT_TRUE(rig.source->pingRunning());
+    EXPECT_EQ(rig.source->fails(), 0);
+    EXPECT_FALSE(rig.source->extras().net->pingMs);
+
+    release();
+    ASSERT_TRUE(waitUntil([&] { return rig.source->extras().net->pingMs == 1.5; }));
+    EXPECT_FALSE(rig.source->pingRunning());
+    rig.source->pingTick();
+    ASSERT_TRUE(waitUntil([&] { return runs() == 2; }));
+    QMutexLocker lock(&gate->mutex);
+    EXPECT_EQ(gate->limits, (QList<qint64>{8000, 8000}));
 }
 
 } // namespace

@@ -40,25 +40,51 @@ TEST(PingTime, FirstMatchReadsAsMilliseconds)
     }
 }
 
-TEST(ProcessList, ParsesFourFieldsKeepingNamesWhole)
+ProcessReading procReading(qint32 pid, quint64 cpuTicks, quint64 startTicks, const char *name = "p")
 {
-    const QString output = QStringLiteral("  812  37.5  204800 a b c\n"
-                                          "\n"
-                                          "x 1.0 100 name\n"
-                                          "13 2.5 300\n"
-                                          "14 2,5 300 comma\n"
-                                          "15 nan 2048 not a number\n"
-                                          "16 0.0 1024  two spaces\n"
-                                          "17\t1.0 10 tab\n"
-                                          "99999999999 1 1 too big\n"
-                                          "18 inf 1024 Web Content\n");
-    const QList<ProcInfo> parsed = parseProcesses(output);
-    QStringList rows;
-    for (const ProcInfo &p : parsed)
-        rows.append(QStringLiteral("%1|%2|%3|%4").arg(p.pid).arg(p.cpu).arg(p.memMB).arg(p.name));
-    EXPECT_EQ(rows, (QStringList{"812|37.5|200|a b c", "15|0|2|not a number", "16|0|1| two spaces",
-                                 "18|0|1|Web Content"}));
-    EXPECT_FALSE(parsed.first().bundleID);
+    return ProcessReading{pid, QString::fromUtf8(name), cpuTicks, startTicks, 2048};
+}
+
+// Shares of one core since the previous reading, at 100 ticks a second.
+TEST(ProcessList, SharesSinceThePreviousReading)
+{
+    const ProcessSnapshot previous{1000, 100,
+                                   {procReading(10, 500, 100), procReading(11, 90'000, 100), procReading(12, 300, 200),
+                                    procReading(13, 5000, 100)}};
+    struct Row {
+        const char *what;
+        ProcessReading now;
+        double cpu;
+    };
+    const Row rows[] = {
+        {"one core for the whole 2 s", procReading(10, 700, 100), 100},
+        {"busy once, idle since", procReading(11, 90'000, 100), 0},
+        {"a quarter of a core", procReading(13, 5050, 100), 25},
+        {"id now naming a process started 1 s ago", procReading(12, 50, 100'100), 50},
+        {"new, started 0.5 s ago", procReading(14, 25, 100'150), 50},
+        {"new, started at this very moment", procReading(15, 0, 100'200), 0},
+        {"counter gone backwards", procReading(10, 400, 100), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QList<ListedProcess> listed = busiestProcesses(previous, ProcessSnapshot{1002, 100, {row.now}});
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_DOUBLE_EQ(listed.first().info.cpu, row.cpu);
+        EXPECT_EQ(listed.first().startTicks, row.now.startTicks);
+        EXPECT_EQ(listed.first().info.memMB, 2);
+    }
+}
+
+TEST(ProcessList, BusiestFirstEqualSharesInReadingOrder)
+{
+    const ProcessSnapshot previous{1000, 100, {procReading(1, 0, 0), procReading(2, 0, 0), procReading(3, 0, 0), procReading(4, 0, 0)}};
+    const ProcessSnapshot now{1001, 100,
+                              {procReading(1, 10, 0, "a b c"), procReading(2, 90, 0), procReading(3, 10, 0, "Web Content"),
+                               procReading(4, 50, 0)}};
+    QStringList order;
+    for (const ListedProcess &p : busiestProcesses(previous, now))
+        order.append(QStringLiteral("%1:%2:%3").arg(p.info.pid).arg(p.info.cpu).arg(p.info.name));
+    EXPECT_EQ(order, (QStringList{"2:90:p", "4:50:p", "1:10:a b c", "3:10:Web Content"}));
 }
 
 TEST(Outages, SecondFailureOpensOneAndASuccessAfterSeveralClosesIt)
@@ -135,15 +161,36 @@ TEST(Outages, OutageTableRules)
     }
 }
 
-TEST(PublicAddress, TrimmedTextOfOneToSixtyThreeCharacters)
+TEST(PublicAddress, OnlyATwoHundredAnswerHoldingAnAddress)
 {
-    EXPECT_EQ(publicAddressFrom(" 203.0.113.7\n"), "203.0.113.7");
-    EXPECT_EQ(publicAddressFrom("2001:db8::1\r\n"), "2001:db8::1");
-    EXPECT_EQ(publicAddressFrom(QByteArray(63, 'a')), QString(63, u'a'));
-    EXPECT_EQ(publicAddressFrom(QByteArray(64, 'a')), std::nullopt);
-    EXPECT_EQ(publicAddressFrom(" \n"), std::nullopt);
-    EXPECT_EQ(publicAddressFrom(""), std::nullopt);
-    EXPECT_EQ(publicAddressFrom("\xff\xfe"), std::nullopt);
+    struct Row {
+        int status;
+        QByteArray body;
+        std::optional<QString> address;
+    };
+    const Row rows[] = {
+        {200, " 203.0.113.7\n", "203.0.113.7"},
+        {203, "2001:db8::1\r\n", "2001:db8::1"},
+        {404, "203.0.113.7", std::nullopt},
+        {404, "Not Found", std::nullopt},
+        {500, "", std::nullopt},
+        {0, "203.0.113.7", std::nullopt}, // no answer at all
+        {301, "203.0.113.7", std::nullopt},
+        {200, "Not Found", std::nullopt},
+        {200, "203.0.113", std::nullopt},
+        {200, "0x7f.1", std::nullopt},
+        {200, "::ffff:203.0.113.7", "::ffff:203.0.113.7"},
+        {200, "203.0.113.7.9", std::nullopt},
+        {200, "<html>203.0.113.7</html>", std::nullopt},
+        {200, " \n", std::nullopt},
+        {200, "", std::nullopt},
+        {200, QByteArray(64, 'a'), std::nullopt},
+        {200, "\xff\xfe", std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.status << " " << row.body.toStdString());
+        EXPECT_EQ(publicAddressFrom(row.status, row.body), row.address);
+    }
 }
 
 QByteArray fixture(const QString &name)

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kest;
 using namespace kest::test;
 
 namespace {
 
 using Attrs = FakeAccessibilityTree::Attributes;
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 const QString role = QStringLiteral("AXRole");
 const QString value = QStringLiteral("AXValue");
@@ -106,6 +111,10 @@ TEST(RenderWalk, GeneralWalkFractionsTitlesAndLimits)
         {"empty window title", bar(50.0), QString(""), 0.5, ""},
         {"untitled window", bar(50.0), {}, 0.5, "Resolve"},
         {"window title not a text", bar(50.0), 3.0, 0.5, "Resolve"},
+        {"not a number", bar(notANumber), QString("W"), std::nullopt, ""},
+        {"infinite", bar(infinity), QString("W"), std::nullopt, ""},
+        {"infinite maximum", bar(50.0, {}, infinity), QString("W"), std::nullopt, ""},
+        {"maximum not a number", bar(50.0, {}, notANumber), QString("W"), std::nullopt, ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -194,6 +203,12 @@ TEST(RenderWalk, FinalCutRows)
         row({staticText("Clip E"), bar(20.0), bar(80.0, {}, 200.0), staticText("two bars")}),
         row({bar(50.0)}),
         row({staticText(""), staticText("Clip G")}),
+        // Figures that make no finite fraction give none, as a maximum of 0 does.
+        row({staticText("Clip H"), bar(infinity), staticText("70%")}),
+        row({staticText("Clip I"), bar(notANumber, {}, 100.0)}),
+        row({staticText("Clip J"), bar(30.0, {}, 60.0), bar(infinity, {}, 100.0), staticText("busy")}),
+        row({staticText("Clip K"), bar(1e308, {}, 1e-308)}),
+        row({staticText("Clip L"), bar(-infinity), staticText(QString(400, u'9') + "%")}),
     };
     tree.app(9, {tree.add(titled({})), tree.add(titled(QString("Library"))),
                  finalCutWindow(tree, QString("Background Tasks"), rows)});
@@ -206,6 +221,8 @@ TEST(RenderWalk, FinalCutRows)
     const QList<Expected> expected = {
         {"Clip A", "Rendering 45 %", 0.45}, {"Clip B", "", std::nullopt}, {"Clip C", "busy", 0.5},
         {"Clip D", "12.5%", 0.125},         {"Clip E", "two bars", 0.4},  {"Clip G", "", std::nullopt},
+        {"Clip H", "70%", 0.7},             {"Clip I", "", std::nullopt}, {"Clip J", "busy", std::nullopt},
+        {"Clip K", "", std::nullopt},       {"Clip L", QString(400, u'9') + "%", std::nullopt},
     };
     ASSERT_EQ(tasks.size(), expected.size());
     for (qsizetype i = 0; i < tasks.size(); ++i) {
