@@ -8,8 +8,36 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace kest::test {
+
+// Weston 10's window manager takes the X11 clipboard for a Wayland program's copy without
+// sending that request to XWayland until it next handles an X11 event. A property change on
+// the root window is such an event and changes nothing else. (Desktops get these events all
+// the time; a test that only copies does not.) display: empty means $DISPLAY.
+inline void nudgeWestonWindowManager(const QString &display = {})
+{
+    xcb_connection_t *connection =
+        xcb_connect(display.isEmpty() ? nullptr : display.toLatin1().constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const char name[] = "_KEST_NUDGE";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (atom) {
+            const char value = '1';
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8, 1, &value);
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+}
 
 // A Wayland session for one test: weston's X11 backend in a window of a private X server,
 // with XWayland beside it, as a desktop runs one, and a runtime folder of its own. The
@@ -43,11 +71,12 @@ public:
             log += process_.readAll();
             const QRegularExpressionMatch match = listening.match(QString::fromUtf8(log));
             if (match.hasMatch()) {
-                xDisplay_ = match.captured(1);
+                if (windowManagerReady(match.captured(1), deadline))
+                    xDisplay_ = match.captured(1);
                 break;
             }
         }
-        log_ = log;
+        log_ = log + process_.readAll();
     }
     ~NestedWeston()
     {
@@ -77,6 +106,31 @@ public:
     const QString socket = QStringLiteral("kest-wayland");
 
 private:
+    // Starts XWayland by connecting to it and waits for weston's window manager there: until it
+    // runs, nothing passes copies between Wayland and X11.
+    static bool windowManagerReady(const QString &display, const QDeadlineTimer &deadline)
+    {
+        xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        bool ready = false;
+        if (!xcb_connection_has_error(connection)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const char name[] = "_NET_SUPPORTING_WM_CHECK";
+            xcb_intern_atom_reply_t *atom =
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+            while (atom && !ready && !deadline.hasExpired()) {
+                xcb_get_property_reply_t *property = xcb_get_property_reply(
+                    connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                ready = property && xcb_get_property_value_length(property) > 0;
+                std::free(property);
+                if (!ready)
+                    QThread::msleep(50);
+            }
+            std::free(atom);
+        }
+        xcb_disconnect(connection);
+        return ready;
+    }
+
     Xvfb host_;
     QTemporaryDir runtime_;
     QProcess process_;

@@ -58,11 +58,7 @@ TEST(ExtrasClipboardOnDisplay, ALargePictureArrivesAsJpegOnWhite)
     runServing(QStringLiteral("xclip"),
                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png")},
                png);
-    QDeadlineTimer deadline(std::chrono::seconds(10));
-    while (rig.sent.isEmpty() && !deadline.hasExpired()) {
-        rig.source->clipboardTick();
-        spin(std::chrono::milliseconds(100));
-    }
+    rig.pollUntilSent(std::chrono::seconds(10));
     ASSERT_EQ(rig.kinds(), QStringList{"clipboard"});
     const Clip clip = rig.sentOf<msg::Clipboard>().first().value;
     ASSERT_TRUE(clip.image);

@@ -46,6 +46,13 @@ struct DisplayRig : ExtrasRig {
             spin(std::chrono::milliseconds(100));
         }
     }
+    // Polls until something was sent or the time is up.
+    void pollUntilSent(std::chrono::milliseconds timeout)
+    {
+        QDeadlineTimer deadline(timeout);
+        while (sent.isEmpty() && !deadline.hasExpired())
+            pollFor(std::chrono::milliseconds(100));
+    }
 };
 
 } // namespace kest::test

@@ -58,15 +58,18 @@ TEST(ExtrasInWaylandSession, NativeCopiesArriveAndTheTabletsWriteReachesNativePr
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
     DisplayRig rig;
     runServing(QStringLiteral("wl-copy"), {QStringLiteral("von wayland")});
-    rig.pollFor(std::chrono::milliseconds(1500));
+    nudgeWestonWindowManager();
+    rig.pollUntilSent(std::chrono::seconds(10));
+    rig.pollFor(std::chrono::milliseconds(500));
     ASSERT_EQ(rig.kinds(), QStringList{"clipboard"});
     EXPECT_EQ(rig.sentOf<msg::Clipboard>().first().value.text, "von wayland");
 
     rig.sent.clear();
     rig.source->handle(msg::SetClipboard{Clip{QStringLiteral("yo"), std::nullopt, {}}});
-    rig.pollFor(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(rig.sent.isEmpty()) << "our own write came back";
+    rig.pollFor(std::chrono::milliseconds(500));
     EXPECT_EQ(pasteNatively(), "yo");
+    rig.pollFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rig.sent.isEmpty()) << "our own write came back";
 }
 
 TEST(ExtrasInWaylandSession, ANativeWindowInFrontLeavesNoFrontmostApplication)
@@ -108,7 +111,7 @@ TEST(ExtrasOnWaylandPlugin, TheClipboardIsNotAvailable)
     window.resize(80, 60);
     window.show();
     EXPECT_TRUE(waitUntil([&] { return window.isActive(); }, std::chrono::seconds(20)));
-    rig.pollFor(std::chrono::milliseconds(1500));
+    rig.pollFor(std::chrono::milliseconds(500));
     EXPECT_EQ(rig.kinds(), QStringList{});
 
     rig.source->handle(msg::SetClipboard{Clip{QStringLiteral("yo"), std::nullopt, {}}});
