@@ -13,8 +13,36 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace kest::test {
+
+// A connection of the test's own to an X server; broken when the display cannot be reached.
+struct XConnection {
+    // display: empty means $DISPLAY.
+    explicit XConnection(const QString &display)
+        : connection(xcb_connect(display.isEmpty() ? nullptr : display.toLatin1().constData(), nullptr))
+    {
+        if (!xcb_connection_has_error(connection))
+            root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~XConnection() { xcb_disconnect(connection); }
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+
+    bool broken() const { return root == 0; }
+    xcb_atom_t atom(const char *name) const
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t *connection;
+    xcb_window_t root = 0;
+};
 
 // Weston 10's window manager takes the X11 clipboard for a Wayland program's copy without
 // sending that request to XWayland until it next handles an X11 event. A property change on
@@ -22,21 +50,13 @@ namespace kest::test {
 // the time; a test that only copies does not.) display: empty means $DISPLAY.
 inline void nudgeWestonWindowManager(const QString &display = {})
 {
-    xcb_connection_t *connection =
-        xcb_connect(display.isEmpty() ? nullptr : display.toLatin1().constData(), nullptr);
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const char name[] = "_KEST_NUDGE";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (atom) {
-            const char value = '1';
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8, 1, &value);
-            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        }
-        std::free(atom);
-    }
-    xcb_disconnect(connection);
+    const XConnection x(display);
+    if (x.broken())
+        return;
+    const char value = '1';
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.root, x.atom("_KEST_NUDGE"), XCB_ATOM_STRING, 8, 1,
+                        &value);
+    std::free(xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr));
 }
 
 // A Wayland session for one test: weston's X11 backend in a window of a private X server,
@@ -110,25 +130,20 @@ private:
     // runs, nothing passes copies between Wayland and X11.
     static bool windowManagerReady(const QString &display, const QDeadlineTimer &deadline)
     {
-        xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
-        bool ready = false;
-        if (!xcb_connection_has_error(connection)) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            const char name[] = "_NET_SUPPORTING_WM_CHECK";
-            xcb_intern_atom_reply_t *atom =
-                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-            while (atom && !ready && !deadline.hasExpired()) {
-                xcb_get_property_reply_t *property = xcb_get_property_reply(
-                    connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-                ready = property && xcb_get_property_value_length(property) > 0;
-                std::free(property);
-                if (!ready)
-                    QThread::msleep(50);
-            }
-            std::free(atom);
+        const XConnection x(display);
+        if (x.broken())
+            return false;
+        const xcb_atom_t check = x.atom("_NET_SUPPORTING_WM_CHECK");
+        while (!deadline.hasExpired()) {
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                x.connection, xcb_get_property(x.connection, 0, x.root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const bool ready = property && xcb_get_property_value_length(property) > 0;
+            std::free(property);
+            if (ready)
+                return true;
+            QThread::msleep(50);
         }
-        xcb_disconnect(connection);
-        return ready;
+        return false;
     }
 
     Xvfb host_;
