@@ -41,6 +41,9 @@ packages=(
   fonts-nanum qt6-l10n-tools trayer desktop-file-utils gnome-keyring libsecret-tools xdotool x11-utils
   # the user's Downloads folder as the desktop sets it; GLib writes the recent-files fixtures
   xdg-user-dirs libglib2.0-0
+  # a Wayland session: a compositor nested in Xvfb with XWayland beside it, a native Wayland
+  # clipboard client, and Qt's Wayland plugin (which the helper chooses not to use there)
+  weston xwayland wl-clipboard qt6-wayland
 )
 
 missing=()

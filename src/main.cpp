@@ -1,18 +1,28 @@
 #include "app/ormelin_app.h"
 #include "app/shell.h"
 #include "app/translations.h"
+#include "platform/linux/display_session.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 // The helper's process entry. The application object comes first, so that every part of
 // start-up runs on the Qt main thread; without a display the helper runs offscreen.
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The platform plugin is asked for on the command line rather than in the environment,
+    // so the programs the helper starts still make their own choice.
+    QByteArray plugins = kest::qtPlatformPlugins(kest::DisplaySession::current());
+    QByteArray platformOption("-platform");
+    std::vector<char *> arguments(argv, argv + argc);
+    if (!plugins.isEmpty())
+        arguments.insert(arguments.begin() + std::min(argc, 1), {platformOption.data(), plugins.data()});
+    int argumentCount = int(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(argumentCount, arguments.data());
     kest::installTranslations(kest::installedTranslationsFolder());
     kest::OrmelinApp ormelin;
     kest::Shell shell(ormelin.server(), kest::helperShellParts(ormelin.server()));

@@ -15,6 +15,10 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
+    // Whether this process follows the desktop's clipboard: other programs' copies move the
+    // count and our writes reach them. When it does not, nothing else here means anything.
+    virtual bool available() const = 0;
+
     virtual qint64 changeCount() const = 0;
     // The content's MIME types, and the bytes held under one of them.
     virtual QStringList types() const = 0;

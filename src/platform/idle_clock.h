@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace kest {
 
 // How long the user has left the keyboard, mouse and touch devices alone in this session.
@@ -7,8 +9,8 @@ class IdleClock {
 public:
     virtual ~IdleClock() = default;
 
-    // Seconds since the last input event; 0 where the session cannot tell.
-    virtual double secondsSinceLastInput() = 0;
+    // Seconds since the last input event; none where the session cannot tell.
+    virtual std::optional<double> secondsSinceLastInput() = 0;
 };
 
 } // namespace kest

@@ -23,6 +23,7 @@ namespace kest {
 // A clipboard in memory. Every write and every outside change moves the count once.
 class FakeClipboard final : public Clipboard {
 public:
+    bool available() const override { return followsDesktop; }
     qint64 changeCount() const override { return changes; }
     QStringList types() const override { return kinds.keys(); }
     QByteArray data(const QString &mimeType) const override { return kinds.value(mimeType); }
@@ -59,6 +60,7 @@ public:
         ++changes;
     }
 
+    bool followsDesktop = true;
     qint64 changes = 0;
     QHash<QString, QByteArray> kinds;
     std::optional<QString> textValue;
@@ -67,8 +69,8 @@ public:
 
 class FakeIdleClock final : public IdleClock {
 public:
-    double secondsSinceLastInput() override { return seconds; }
-    double seconds = 0;
+    std::optional<double> secondsSinceLastInput() override { return seconds; }
+    std::optional<double> seconds = 0;
 };
 
 class FakeBackupReader final : public BackupReader {

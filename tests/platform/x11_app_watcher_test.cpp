@@ -145,13 +145,18 @@ TEST(X11AppWatcher, FollowsClientListAndActiveWindow)
     EXPECT_EQ(idsOf(watcher.runningApps()), (QStringList{"org.alpha", "org.daemon(background)", "org.gamma"}));
 
     // Switching windows within the active application activates nothing; another one does.
+    // No active window (focus passing, or under XWayland a native Wayland window in front)
+    // activates nothing either, but leaves nothing frontmost.
     // (The watcher reads the property when told it changed, so each switch is let through.)
     const xcb_window_t stranger = wm.window("Stranger", 500);
-    for (xcb_window_t w : {alpha3, gamma, xcb_window_t(0), stranger, alpha1}) {
+    QStringList fronts;
+    for (xcb_window_t w : {alpha3, gamma, xcb_window_t(0), stranger, alpha1, xcb_window_t(0), alpha3}) {
         wm.activate(w);
         settle(wm);
+        fronts << (watcher.activeApp() ? watcher.activeApp()->bundleID : QStringLiteral("none"));
     }
     EXPECT_EQ(activations, (QStringList{"org.gamma", "", "org.alpha"}));
+    EXPECT_EQ(fronts, (QStringList{"org.alpha", "org.gamma", "none", "", "org.alpha", "none", "org.alpha"}));
 }
 
 TEST(X11AppWatcher, WithoutADisplayListsAndReportsNothing)

@@ -35,21 +35,22 @@ TEST(X11IdleClock, GrowsWithoutInputAndRestartsAtInput)
     X11IdleClock clock(server.display());
 
     ASSERT_TRUE(moveThePointer(server.display(), 20));
-    const double justMoved = clock.secondsSinceLastInput();
+    const double justMoved = clock.secondsSinceLastInput().value_or(-1);
     EXPECT_GE(justMoved, 0);
     EXPECT_LT(justMoved, 1);
     test::spin(std::chrono::milliseconds(600));
-    const double later = clock.secondsSinceLastInput();
+    const double later = clock.secondsSinceLastInput().value_or(-1);
     EXPECT_GE(later, justMoved + 0.5);
     EXPECT_LT(later, justMoved + 5);
 
     ASSERT_TRUE(moveThePointer(server.display(), 40));
-    EXPECT_LT(clock.secondsSinceLastInput(), later);
+    EXPECT_LT(clock.secondsSinceLastInput().value_or(later), later);
 }
 
-TEST(X11IdleClock, WithoutADisplayAnswersZero)
+// Without a display it cannot tell, and says so each time rather than claiming fresh input.
+TEST(X11IdleClock, WithoutADisplayCannotTell)
 {
     X11IdleClock clock(QStringLiteral(":no-such-display"));
-    EXPECT_EQ(clock.secondsSinceLastInput(), 0);
-    EXPECT_EQ(clock.secondsSinceLastInput(), 0);
+    EXPECT_EQ(clock.secondsSinceLastInput(), std::nullopt);
+    EXPECT_EQ(clock.secondsSinceLastInput(), std::nullopt);
 }

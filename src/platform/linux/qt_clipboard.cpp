@@ -6,7 +6,9 @@
 
 namespace kest {
 
-QtClipboard::QtClipboard(QObject *parent) : QObject(parent), clipboard_(QGuiApplication::clipboard())
+QtClipboard::QtClipboard(QObject *parent)
+    : QObject(parent), clipboard_(QGuiApplication::clipboard()),
+      available_(QGuiApplication::platformName() == QLatin1String("xcb"))
 {
     connect(clipboard_, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)

@@ -150,14 +150,18 @@ void X11AppWatcher::refreshClients(bool announce)
 void X11AppWatcher::refreshActive()
 {
     const QList<quint32> active = windowsIn(property(root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1));
-    // No active window is a passing state while focus moves; it activates nothing.
-    if (active.isEmpty() || active.first() == 0)
+    // No active window: nothing of X11 is in front. Under XWayland that is how a native
+    // Wayland window in front shows, so the application before it is no longer frontmost.
+    // It activates nothing: on X11 it may only be focus passing between windows.
+    if (active.isEmpty() || active.first() == 0) {
+        activeApp_.reset();
         return;
+    }
     const Client client = clientFor(active.first());
+    activeApp_ = client.app;
     if (activeKey_ == client.key)
         return;
     activeKey_ = client.key;
-    activeApp_ = client.app;
     emit activated(client.app.bundleID);
 }
 

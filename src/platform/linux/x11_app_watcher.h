@@ -43,7 +43,8 @@ public:
     // One entry per process (per window when the process is unknown), in the window manager's
     // client order.
     QList<RunningApp> runningApps() const;
-    // The application of the active window; none before one is known.
+    // The application of the active window; none while no X11 window is active (under
+    // XWayland: while a native Wayland window is in front).
     std::optional<RunningApp> activeApp() const { return activeApp_; }
     // The application of a client window owned by the process; none when there is none.
     std::optional<RunningApp> appOfProcess(quint32 pid) const;

@@ -13,7 +13,7 @@ X11IdleClock::~X11IdleClock()
         XCloseDisplay(display_);
 }
 
-double X11IdleClock::secondsSinceLastInput()
+std::optional<double> X11IdleClock::secondsSinceLastInput()
 {
     if (!tried_) {
         tried_ = true;
@@ -26,11 +26,11 @@ double X11IdleClock::secondsSinceLastInput()
         extension_ = display_ && XScreenSaverQueryExtension(display_, &eventBase, &errorBase);
     }
     if (!extension_)
-        return 0;
+        return std::nullopt;
     XScreenSaverInfo *info = XScreenSaverAllocInfo();
     if (!info)
-        return 0;
-    double seconds = 0;
+        return std::nullopt;
+    std::optional<double> seconds;
     if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info))
         seconds = double(info->idle) / 1000.0;
     XFree(info);

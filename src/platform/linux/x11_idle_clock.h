@@ -9,7 +9,8 @@ struct _XDisplay;
 namespace kest {
 
 // Idle time from the X server's screen-saver extension, on a display connection of its own
-// opened at the first question. Without X11 (no display, native Wayland) it answers 0.
+// opened at the first question. Without a display, and on one without the extension, it
+// cannot tell: XWayland has none, and would see only the input of X11 programs anyway.
 class X11IdleClock final : public IdleClock {
 public:
     // display: the X display name; empty means $DISPLAY.
@@ -18,7 +19,7 @@ public:
     X11IdleClock(const X11IdleClock &) = delete;
     X11IdleClock &operator=(const X11IdleClock &) = delete;
 
-    double secondsSinceLastInput() override;
+    std::optional<double> secondsSinceLastInput() override;
 
 private:
     QString displayName_;

@@ -3,6 +3,7 @@
 #include "platform/linux/absent_airdrop.h"
 #include "platform/linux/absent_shortcuts_tool.h"
 #include "platform/linux/bluez_bluetooth.h"
+#include "platform/linux/display_session.h"
 #include "platform/linux/gsettings_appearance.h"
 #include "platform/linux/network_manager_wifi.h"
 #include "platform/linux/pulse_audio_system.h"
@@ -23,8 +24,11 @@ ControlBackends makeLinuxControlBackends()
     backends.bluetooth = std::make_shared<BluezBluetooth>(QDBusConnection::systemBus());
     backends.appearance = std::make_shared<GSettingsAppearance>(QDBusConnection::sessionBus());
     backends.airDrop = std::make_shared<AbsentAirDrop>();
-    backends.desktop = std::make_shared<X11DesktopActions>(QGuiApplication::platformName() == QLatin1String("xcb"),
-                                                           QStandardPaths::findExecutable(QStringLiteral("xset")));
+    // XWayland's X server has no power saving to command: only a real X11 session does.
+    const bool x11Session =
+        QGuiApplication::platformName() == QLatin1String("xcb") && !DisplaySession::current().wayland;
+    backends.desktop =
+        std::make_shared<X11DesktopActions>(x11Session, QStandardPaths::findExecutable(QStringLiteral("xset")));
     FocusSwitch::Environment focus;
     focus.databaseDir = QDir::homePath() + QStringLiteral("/Library/DoNotDisturb/DB");
     focus.tool = std::make_shared<AbsentShortcutsTool>();

@@ -32,6 +32,8 @@ bool concealed(const Clipboard &clipboard)
 void ExtrasSource::checkClipboard()
 {
     Clipboard &clipboard = *platform_.clipboard;
+    if (!clipboard.available())
+        return;
     const qint64 count = clipboard.changeCount();
     if (count == clipChange_)
         return;
@@ -61,6 +63,10 @@ void ExtrasSource::checkClipboard()
 void ExtrasSource::setClipboard(const Clip &clip)
 {
     Clipboard &clipboard = *platform_.clipboard;
+    // A write that cannot reach the other programs is not made: it would only change what
+    // this process believes the clipboard holds.
+    if (!clipboard.available())
+        return;
     clipboard.clear();
     if (clip.text) {
         clipboard.setText(*clip.text);

@@ -191,7 +191,9 @@ void ExtrasSource::refreshProcessesThenSend()
 
 void ExtrasSource::recordAppTime()
 {
-    if (platform_.idle->secondsSinceLastInput() >= appTimeIdleSeconds)
+    // Time counts only while the user is known to be there.
+    const std::optional<double> idle = platform_.idle->secondsSinceLastInput();
+    if (!idle || *idle >= appTimeIdleSeconds)
         return;
     const std::optional<QString> front = platform_.workspace->frontmostApplication();
     if (!front || front->isEmpty())

@@ -20,16 +20,18 @@ Date utc(const char *text)
 TEST(AppTime, IdleOf120SecondsOrMoreRecordsNothing)
 {
     struct Row {
-        double idle;
+        std::optional<double> idle;
         std::optional<QString> front;
         double credited;
     };
     const Row rows[] = {
         {0, "xterm", 5}, {119, "xterm", 5}, {119.9, "xterm", 5}, {120, "xterm", 0}, {4000, "xterm", 0},
         {0, std::nullopt, 0}, {0, QString(), 0},
+        // A session that cannot tell how long the user has been away (XWayland) records nothing.
+        {std::nullopt, "xterm", 0},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.idle);
+        SCOPED_TRACE(row.idle.value_or(-1));
         ExtrasRig rig;
         rig.fakes.idle->seconds = row.idle;
         rig.fakes.workspace->front = row.front;

@@ -122,4 +122,19 @@ TEST(ExtrasClipboard, TheTabletsWriteIsNotEchoed)
     }
 }
 
+TEST(ExtrasClipboard, AClipboardThisProcessCannotFollowIsNeitherReadNorWritten)
+{
+    ClipRig rig;
+    rig.fakes.clipboard->followsDesktop = false;
+    rig.fakes.clipboard->copyFromOutside(QStringLiteral("seen only once focused"));
+    rig.source->clipboardTick();
+    EXPECT_TRUE(rig.sent.isEmpty());
+    EXPECT_FALSE(rig.source->lastClip());
+
+    const qint64 changes = rig.fakes.clipboard->changes;
+    rig.source->handle(msg::SetClipboard{Clip{QStringLiteral("yo"), std::nullopt, {}}});
+    EXPECT_EQ(rig.fakes.clipboard->textValue, "seen only once focused");
+    EXPECT_EQ(rig.fakes.clipboard->changes, changes);
+}
+
 } // namespace

@@ -1,7 +1,5 @@
-#include "extras_rig.h"
+#include "display_rig.h"
 
-#include "platform/linux/qt_clipboard.h"
-#include "support/wait.h"
 #include "support/xvfb.h"
 
 #include <QBuffer>
@@ -24,42 +22,6 @@ using namespace kest::test;
 namespace {
 
 const char childMark[] = "KEST_CLIPBOARD_DISPLAY_CHILD";
-
-// Runs a tool while the event loop turns, so that the helper can serve the clipboard to it.
-QByteArray runServing(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
-    return process.readAllStandardOutput();
-}
-
-struct DisplayRig : ExtrasRig {
-    DisplayRig()
-    {
-        ExtrasPlatform p = fakes.platform();
-        p.clipboard = std::make_shared<QtClipboard>();
-        source = std::make_unique<ExtrasSource>(p);
-        source->send = [this](const Message &m) { sent.append(m); };
-        source->active = [this] { return linked; };
-        source->wanted = {QStringLiteral("clipboard")};
-        for (QTimer *timer : source->timers())
-            timer->stop();
-    }
-    // Polls for a while, as the 1 s timer would.
-    void pollFor(std::chrono::milliseconds duration)
-    {
-        QDeadlineTimer deadline(duration);
-        while (!deadline.hasExpired()) {
-            source->clipboardTick();
-            spin(std::chrono::milliseconds(100));
-        }
-    }
-};
 
 TEST(ExtrasClipboardOnDisplay, OneClipPerOutsideCopyAndNoEchoOfOurOwn)
 {
@@ -96,11 +58,7 @@ TEST(ExtrasClipboardOnDisplay, ALargePictureArrivesAsJpegOnWhite)
     runServing(QStringLiteral("xclip"),
                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png")},
                png);
-    QDeadlineTimer deadline(std::chrono::seconds(10));
-    while (rig.sent.isEmpty() && !deadline.hasExpired()) {
-        rig.source->clipboardTick();
-        spin(std::chrono::milliseconds(100));
-    }
+    rig.pollUntilSent(std::chrono::seconds(10));
     ASSERT_EQ(rig.kinds(), QStringList{"clipboard"});
     const Clip clip = rig.sentOf<msg::Clipboard>().first().value;
     ASSERT_TRUE(clip.image);
