@@ -171,9 +171,14 @@ std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile)
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistBytes)
         return std::nullopt;
     const QByteArray data = file.read(maxPlistBytes + 1);
-    if (data.isEmpty() || data.size() > maxPlistBytes)
+    if (data.size() > maxPlistBytes)
         return std::nullopt;
-    const PlistTree root = parsePlist(data);
+    return formerUsageFrom(data);
+}
+
+std::optional<UsageLog::Counts> formerUsageFrom(const QByteArray &plist)
+{
+    const PlistTree root = parsePlist(plist);
     plist_t usage = plistDictItem(root.get(), prefkey::usage);
     if (!usage)
         return std::nullopt;
