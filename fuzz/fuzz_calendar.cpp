@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QDateTime to(QDate(2026, 6, 1), QTime(0, 0), local);
 
     ExpansionBudget budget;
+    // A shorter time bound than the helper's keeps the slowest inputs from stalling the
+    // fuzzer; what it cuts off is cut the same way.
+    budget.stepDeadline = QDeadlineTimer(std::chrono::milliseconds(500));
     const qint64 instances = budget.instances;
     const QList<IcalOccurrence> found = icalOccurrences(fuzz::bytes(data + 1, size - 1), from, to, local, budget);
     expect(budget.instances >= 0 && budget.steps >= 0 && found.size() == instances - budget.instances);

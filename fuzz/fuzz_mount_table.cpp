@@ -15,7 +15,7 @@ QByteArray escaped(const QByteArray &field)
     QByteArray out;
     for (const char c : field) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
-            out.append('\\').append(QByteArray::number(int(c), 8).rightJustified(3, '0'));
+            out.append('\\').append(char('0' + (c >> 6))).append(char('0' + ((c >> 3) & 7))).append(char('0' + (c & 7)));
         else
             out.append(c);
     }
