@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), local);
     const QDateTime to(QDate(2026, 6, 1), QTime(0, 0), local);
 
+    // Smaller bounds than the helper's: under the sanitizers each occurrence costs a hundred
+    // times more (the zone arithmetic allocates), and one input must stay far below the
+    // fuzzer's timeout. What they cut off is cut the same way.
     ExpansionBudget budget;
-    // A shorter time bound than the helper's keeps the slowest inputs from stalling the
-    // fuzzer; what it cuts off is cut the same way.
+    budget.instances = 1'000;
     budget.stepDeadline = QDeadlineTimer(std::chrono::milliseconds(500));
     const qint64 instances = budget.instances;
     const QList<IcalOccurrence> found = icalOccurrences(fuzz::bytes(data + 1, size - 1), from, to, local, budget);
