@@ -19,6 +19,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <tuple>
 
 namespace kest {
@@ -149,8 +152,39 @@ TEST(IcalOccurrences, AHostileRuleStopsAtTheBudget)
     EXPECT_EQ(budget.instances, 0);
 
     ExpansionBudget other;
+    other.stepDeadline = QDeadlineTimer(QDeadlineTimer::Forever); // the steps alone bound this one
     EXPECT_TRUE(icalOccurrences(longAgo, from, to, seoul, other).isEmpty());
     EXPECT_EQ(other.steps, ExpansionBudget().steps - ExpansionBudget::stepsPerRule);
+}
+
+TEST(IcalOccurrences, RulesNoDateSatisfiesEndTheRead)
+{
+    // libical looks for a 30 February through five centuries at each such rule's first step:
+    // a quarter of a second every time, which a thousand rules once turned into minutes.
+    QByteArray body;
+    for (int i = 0; i < 1000; ++i)
+        body += "BEGIN:VEVENT\r\nUID:never-" + QByteArray::number(i) + "\r\nDTSTART:20240105T090000Z\r\n"
+                "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:never\r\nEND:VEVENT\r\n";
+    body += "BEGIN:VEVENT\r\nUID:plain\r\nDTSTART:20240110T090000Z\r\nSUMMARY:plain\r\nEND:VEVENT\r\n";
+    const QByteArray ics = vcalendar(body);
+    const QDateTime from(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC);
+
+    // Read on a thread of its own, so that a read that runs away fails the test.
+    struct Read {
+        std::atomic<bool> done = false;
+        QList<IcalOccurrence> found;
+    };
+    const auto read = std::make_shared<Read>();
+    std::thread([read, ics, from, to] {
+        ExpansionBudget budget;
+        read->found = icalOccurrences(ics, from, to, seoul, budget);
+        read->done = true;
+    }).detach();
+    ASSERT_TRUE(test::waitUntil([&] { return read->done.load(); }, 60s));
+    // Each event keeps its own start; the plain one is there.
+    ASSERT_EQ(read->found.size(), 1001);
+    EXPECT_EQ(read->found.back().title, QStringLiteral("plain"));
 }
 
 TEST(IcalOccurrences, UnreadableTextAndUnknownZonesDoNoHarm)
@@ -184,7 +218,7 @@ TEST(CalendarFolders, ColoursAreStrictHex)
 {
     EXPECT_EQ(parseCalendarColor(QStringLiteral("#FF0000")), QColor(255, 0, 0));
     EXPECT_EQ(parseCalendarColor(QStringLiteral("#3a87adff")), QColor(0x3a, 0x87, 0xad));
-    for (const char *bad : {"", "#12", "FF0000", "#GG0000", "#FF00000", "red", "#FF0000 trailing"})
+    for (const char *bad : {"", "#12", "FF0000", "#GG0000", "#FF00000", "red", "#FF0000 trailing", "#FF0000\n"})
         EXPECT_FALSE(parseCalendarColor(QString::fromLatin1(bad)).isValid()) << bad;
 }
 

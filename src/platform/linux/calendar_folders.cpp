@@ -118,7 +118,9 @@ QList<CalendarFolder> findCalendars(const CalendarLocations &locations, bool wit
 
 QColor parseCalendarColor(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{6})([0-9A-Fa-f]{2})?$"));
+    // Anchored to the whole text: "$" would also match before a final line feed.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("#([0-9A-Fa-f]{6})([0-9A-Fa-f]{2})?")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return {};

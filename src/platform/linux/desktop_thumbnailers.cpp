@@ -40,39 +40,15 @@ QString unescapeValue(const QString &value)
 std::optional<DesktopThumbnailers::Entry> readEntry(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    bool inGroup = false;
-    QString tryExec, exec, mimeTypes;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Thumbnailer Entry]");
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!inGroup || eq <= 0 || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
-        if (key == QLatin1String("TryExec"))
-            tryExec = value;
-        else if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("MimeType"))
-            mimeTypes = value;
-    }
+    const auto text = DesktopThumbnailers::parseEntry(f.readAll(), QFileInfo(file).fileName());
+    if (!text)
+        return std::nullopt;
+    const QString &tryExec = text->tryExec;
     if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() && !QFileInfo(tryExec).isExecutable())
         return std::nullopt;
-    const auto command = DesktopThumbnailers::splitCommand(exec);
-    if (!command || command->isEmpty())
-        return std::nullopt;
-    DesktopThumbnailers::Entry entry;
-    entry.name = QFileInfo(file).fileName();
-    entry.command = *command;
-    for (const QString &type : mimeTypes.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        entry.mimeTypes.append(type.trimmed());
-    return entry;
+    return text->entry;
 }
 
 } // namespace
@@ -101,6 +77,41 @@ QStringList DesktopThumbnailers::defaultDirs()
     for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         dirs.append(data + QStringLiteral("/thumbnailers"));
     return dirs;
+}
+
+std::optional<DesktopThumbnailers::EntryText> DesktopThumbnailers::parseEntry(const QByteArray &file,
+                                                                             const QString &name)
+{
+    bool inGroup = false;
+    QString tryExec, exec, mimeTypes;
+    for (const QByteArray &bytes : file.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1String("[Thumbnailer Entry]");
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inGroup || eq <= 0 || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = unescapeValue(line.mid(eq + 1).trimmed());
+        if (key == QLatin1String("TryExec"))
+            tryExec = value;
+        else if (key == QLatin1String("Exec"))
+            exec = value;
+        else if (key == QLatin1String("MimeType"))
+            mimeTypes = value;
+    }
+    const auto command = splitCommand(exec);
+    if (!command || command->isEmpty())
+        return std::nullopt;
+    EntryText text;
+    text.tryExec = tryExec;
+    text.entry.name = name;
+    text.entry.command = *command;
+    for (const QString &type : mimeTypes.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        text.entry.mimeTypes.append(type.trimmed());
+    return text;
 }
 
 std::optional<QStringList> DesktopThumbnailers::splitCommand(const QString &exec)

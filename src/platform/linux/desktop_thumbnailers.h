@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -25,6 +26,14 @@ public:
 
     // $XDG_DATA_HOME/thumbnailers, then each $XDG_DATA_DIRS/thumbnailers.
     static QStringList defaultDirs();
+
+    // A .thumbnailer file's [Thumbnailer Entry] group: the entry, and the program that must
+    // be installed for it (TryExec, empty when none). None without a usable Exec line.
+    struct EntryText {
+        Entry entry;
+        QString tryExec;
+    };
+    static std::optional<EntryText> parseEntry(const QByteArray &file, const QString &name);
 
     // Splits an Exec value by the desktop-entry quoting rules; none when it is malformed.
     static std::optional<QStringList> splitCommand(const QString &exec);

@@ -230,13 +230,14 @@ private:
         const qint64 reach = length.days * 86400 + length.seconds + 86400;
         const icaltimetype lower = wallTime(from_.addSecs(-reach), start);
         const icaltimetype upper = wallTime(to_.addSecs(86400), start);
-        for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+        const auto spent = [this] { return budget_.steps <= 0 || budget_.stepDeadline.hasExpired(); };
+        for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !spent();
              p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+            // Making the iterator can be a long search too.
             IteratorPtr it(icalrecur_iterator_new(icalproperty_get_rrule(p), start));
             if (!it)
                 continue;
-            for (qint64 step = 0; step < ExpansionBudget::stepsPerRule && budget_.steps > 0 && starts.size() <= limit;
-                 ++step) {
+            for (qint64 step = 0; step < ExpansionBudget::stepsPerRule && !spent() && starts.size() <= limit; ++step) {
                 --budget_.steps;
                 icaltimetype next = icalrecur_iterator_next(it.get());
                 if (icaltime_is_null_time(next) || compareWall(next, upper) >= 0)

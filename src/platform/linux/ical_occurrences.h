@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
 
+#include <chrono>
 #include <optional>
 
 namespace kest {
@@ -23,8 +25,13 @@ struct IcalOccurrence {
 // running away. What a spent budget cuts off is simply missing from the result.
 struct ExpansionBudget {
     static constexpr qint64 stepsPerRule = 500'000;
+    // One step, or making a rule's iterator, can cost libical a long search: a rule that no
+    // date satisfies is looked for through the next five centuries, up to half a second each
+    // time. So the time spent expanding is bounded too; it starts with the budget.
+    static constexpr std::chrono::seconds stepTimePerRead{3};
     qint64 steps = 2'000'000; // recurrence-rule steps left
     qint64 instances = 10'000; // occurrences left
+    QDeadlineTimer stepDeadline{stepTimePerRead};
 };
 
 // The occurrences of the events in `ics` that overlap [from, to), recurring events

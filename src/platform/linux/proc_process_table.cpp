@@ -1,5 +1,7 @@
 #include "platform/linux/proc_process_table.h"
 
+#include <QtNumeric>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -104,7 +106,8 @@ std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
     const std::optional<quint64> system = statNumber<quint64>(field(systemTimeField));
     const std::optional<quint64> start = statNumber<quint64>(field(startField));
     const std::optional<qint64> pages = statNumber<qint64>(field(residentField));
-    if (!user || !system || !start || !pages)
+    qint64 residentKiB = 0;
+    if (!user || !system || !start || !pages || qMulOverflow(*pages, pageKiB, &residentKiB))
         return std::nullopt;
     ProcessReading reading;
     reading.pid = *pid;
@@ -112,7 +115,7 @@ std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB)
     reading.name = QString::fromUtf8(line.sliced(open + 1, close - open - 1));
     reading.cpuTicks = *user + *system;
     reading.startTicks = *start;
-    reading.residentKiB = *pages * pageKiB;
+    reading.residentKiB = residentKiB;
     return reading;
 }
 

@@ -25,7 +25,8 @@ private:
 
 // One /proc/<pid>/stat line: the name between the first "(" and the last ")" (a name may hold
 // both, and spaces), then fields 14 and 15 (user and system time), 22 (start) and 24
-// (resident pages). None when the line does not have them.
+// (resident pages). None when the line does not have them, or its resident size is more KiB
+// than a count holds.
 std::optional<ProcessReading> parseProcStat(QByteArrayView line, qint64 pageKiB);
 
 } // namespace kest

@@ -12,7 +12,6 @@
 #include <plist/plist.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -58,33 +57,6 @@ std::optional<UsageLog::Counts> countsOfMap(const Map &map)
     return counts;
 }
 
-template<class Visit>
-bool forEachEntry(plist_t dict, Visit visit)
-{
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(dict, &iter);
-    if (!iter)
-        return plist_dict_get_size(dict) == 0;
-    bool ok = true;
-    for (;;) {
-        char *key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &key, &value);
-        if (!value) {
-            std::free(key);
-            break;
-        }
-        const QString name = key ? QString::fromUtf8(key) : QString();
-        std::free(key);
-        if (!visit(name, value)) {
-            ok = false;
-            break;
-        }
-    }
-    std::free(iter);
-    return ok;
-}
-
 std::optional<qint64> plistInteger(plist_t node)
 {
     switch (plist_get_node_type(node)) {
@@ -110,24 +82,24 @@ std::optional<qint64> plistInteger(plist_t node)
 
 std::optional<UsageLog::Counts> countsOfPlist(plist_t usage)
 {
-    if (plist_get_node_type(usage) != PLIST_DICT)
+    const std::optional<QList<PlistEntry>> apps = plistDictEntries(usage);
+    if (!apps)
         return std::nullopt;
     UsageLog::Counts counts;
-    const bool ok = forEachEntry(usage, [&](const QString &id, plist_t daysNode) {
-        if (plist_get_node_type(daysNode) != PLIST_DICT)
-            return false;
-        UsageLog::Days days;
-        const bool daysOk = forEachEntry(daysNode, [&](const QString &day, plist_t countNode) {
-            const std::optional<qint64> count = plistInteger(countNode);
-            if (count)
-                days.insert(day, *count);
-            return count.has_value();
-        });
-        if (daysOk)
-            counts.insert(id, std::move(days));
-        return daysOk;
-    });
-    return ok ? std::optional<UsageLog::Counts>(std::move(counts)) : std::nullopt;
+    for (const PlistEntry &app : *apps) {
+        const std::optional<QList<PlistEntry>> days = plistDictEntries(app.value);
+        if (!days)
+            return std::nullopt;
+        UsageLog::Days counted;
+        for (const PlistEntry &day : *days) {
+            const std::optional<qint64> count = plistInteger(day.value);
+            if (!count)
+                return std::nullopt;
+            counted.insert(day.key, *count);
+        }
+        counts.insert(app.key, counted);
+    }
+    return counts;
 }
 
 } // namespace
@@ -171,9 +143,14 @@ std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile)
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxPlistBytes)
         return std::nullopt;
     const QByteArray data = file.read(maxPlistBytes + 1);
-    if (data.isEmpty() || data.size() > maxPlistBytes)
+    if (data.size() > maxPlistBytes)
         return std::nullopt;
-    const PlistTree root = parsePlist(data);
+    return formerUsageFrom(data);
+}
+
+std::optional<UsageLog::Counts> formerUsageFrom(const QByteArray &plist)
+{
+    const PlistTree root = parsePlist(plist);
     plist_t usage = plistDictItem(root.get(), prefkey::usage);
     if (!usage)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "server/apps/usage_log.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +36,8 @@ QString formerPreferencesFile(const QString &home);
 // The log under "usage" in a property-list file, or none when the file is missing, unreadable
 // or holds anything else there.
 std::optional<UsageLog::Counts> readFormerUsage(const QString &plistFile);
+// The same from the file's bytes.
+std::optional<UsageLog::Counts> formerUsageFrom(const QByteArray &plist);
 
 // The log to start with: the preference when it holds one (even an empty one); otherwise the
 // former file's log, copied into the preference when it is not empty so the file is read once.

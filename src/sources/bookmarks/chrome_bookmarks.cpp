@@ -52,20 +52,20 @@ QList<Bookmark> chromeBookmarks(const QJsonArray &nodes, const FaviconMap &icons
     return out;
 }
 
-std::optional<QString> lastUsedProfile(const QString &dataFolder)
+} // namespace
+
+std::optional<QString> chromeLastUsedProfile(const QByteArray &localState)
 {
-    const auto bytes = files::readFile(dataFolder + QStringLiteral("/Local State"));
-    const auto top = bytes ? parseObject(*bytes) : std::nullopt;
+    const auto top = parseObject(localState);
     const auto profile = top ? objectAt(*top, "profile") : std::nullopt;
     return profile ? stringAt(*profile, "last_used") : std::nullopt;
 }
 
-} // namespace
-
 QString chromeProfileFolder(const QString &dataFolder)
 {
     const QString base = dataFolder + QLatin1Char('/');
-    if (const auto lastUsed = lastUsedProfile(dataFolder))
+    const auto localState = files::readFile(dataFolder + QStringLiteral("/Local State"));
+    if (const auto lastUsed = localState ? chromeLastUsedProfile(*localState) : std::nullopt)
         return base + *lastUsed;
     const QStringList entries = files::listFolder(dataFolder).value_or(QStringList());
     if (entries.isEmpty())

@@ -14,6 +14,8 @@ namespace kest {
 // or not it exists), else the entry of the data folder whose "Bookmarks" changed last
 // (the first listed among equals), else "Default".
 QString chromeProfileFolder(const QString &dataFolder);
+// The profile a "Local State" file's bytes name as the last used one.
+std::optional<QString> chromeLastUsedProfile(const QByteArray &localState);
 
 // The children of the bookmarks bar in a "Bookmarks" file's bytes; empty when the file
 // does not hold a bar. `favicons` is asked only for a bar that was found.

@@ -14,12 +14,7 @@ namespace {
 
 std::optional<QString> stringAt(plist_t dict, const char *key)
 {
-    plist_t node = plistDictItem(dict, key);
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return std::nullopt;
-    uint64_t length = 0;
-    const char *text = plist_get_string_ptr(node, &length);
-    return QString::fromUtf8(text, qsizetype(length));
+    return plistText(plistDictItem(dict, key));
 }
 
 // The elements of an array all of whose elements are dictionaries; anything else counts

@@ -6,7 +6,6 @@
 #include <plist/plist.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace kest {
 
@@ -43,13 +42,8 @@ std::optional<double> number(plist_t node)
 
 std::optional<double> numberOrText(plist_t node)
 {
-    if (node && plist_get_node_type(node) == PLIST_STRING) {
-        char *text = nullptr;
-        plist_get_string_val(node, &text);
-        const QString value = QString::fromUtf8(text);
-        std::free(text);
-        return parseDecimal(value);
-    }
+    if (const std::optional<QString> text = plistText(node))
+        return parseDecimal(*text);
     return number(node);
 }
 

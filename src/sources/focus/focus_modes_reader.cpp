@@ -31,13 +31,20 @@ void walkJSON(const QJsonValue &value, const Visitor &visit)
     }
 }
 
-std::optional<QJsonValue> readJSON(const QString &path)
+std::optional<QByteArray> readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QJsonValue> parseJSON(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
@@ -94,8 +101,18 @@ void sortModes(QList<FocusMode> &modes)
 
 FocusReading readFocusModes(const QString &databaseDir)
 {
+    const std::optional<QByteArray> configurations = readBytes(databaseDir + QLatin1String("/ModeConfigurations.json"));
+    // Without the mode file there is nothing to mark as on.
+    if (!configurations)
+        return {};
+    return focusModesFrom(configurations, readBytes(databaseDir + QLatin1String("/Assertions.json")));
+}
+
+FocusReading focusModesFrom(const std::optional<QByteArray> &configurationsFile,
+                            const std::optional<QByteArray> &assertionsFile)
+{
     FocusReading reading;
-    const std::optional<QJsonValue> configurations = readJSON(databaseDir + QLatin1String("/ModeConfigurations.json"));
+    const std::optional<QJsonValue> configurations = parseJSON(configurationsFile);
     if (!configurations)
         return reading;
     QList<FocusMode> modes;
@@ -105,7 +122,7 @@ FocusReading readFocusModes(const QString &databaseDir)
                       FocusMode::fallbackSymbol.toString()});
     sortModes(modes);
     reading.modes = modes;
-    if (const std::optional<QJsonValue> assertions = readJSON(databaseDir + QLatin1String("/Assertions.json")))
+    if (const std::optional<QJsonValue> assertions = parseJSON(assertionsFile))
         reading.active = readActiveMode(*assertions);
     return reading;
 }

@@ -2,6 +2,7 @@
 
 #include "protocol/model/control_records.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -18,5 +19,8 @@ struct FocusReading {
 // "Assertions.json" for the one that is on. The default Do Not Disturb mode is always
 // listed, first, under its fixed name; the others follow by name in localized numeric order.
 FocusReading readFocusModes(const QString &databaseDir);
+// The same from the two files' bytes (none: the file could not be read).
+FocusReading focusModesFrom(const std::optional<QByteArray> &configurationsFile,
+                            const std::optional<QByteArray> &assertionsFile);
 
 } // namespace kest

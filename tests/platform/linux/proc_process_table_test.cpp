@@ -28,6 +28,8 @@ TEST(ProcStat, NameBetweenTheFirstOpeningAndTheLastClosingParenthesis)
         {"no closing parenthesis", "2867 (cat " + statTail, std::nullopt},
         {"cut before the resident size", "2867 (cat) " + statTail.left(statTail.indexOf("3133440")), std::nullopt},
         {"a time that is not a number", "2867 (cat) " + QByteArray(statTail).replace("250", "2.5"), std::nullopt},
+        {"a resident size no count of KiB holds", "2867 (cat) " + QByteArray(statTail).replace(" 409 ", " 4611686018427387904 "),
+         std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const Row &row : rows) {

@@ -102,6 +102,10 @@ TEST(UsageStore, FormerFileOfAnotherFormGivesAnEmptyLog)
         "{'usage': ['org.x']}",
         "{'usage': {'org.x': {'2024-03-30': 1.5}}}",
         "{'other': {}}",
+        // Keys holding a NUL (kept where the file stores them as UTF-16): libplist cannot
+        // give their length, and aborted the process when asked for them.
+        "{'usage': {'org.앱\\x00evil': {'2024-03-30': 3}}}",
+        "{'usage': {'org.x': {'2024-03-30\\x00일': 3}}}",
     };
     QList<PlistFixture> fixtures;
     for (qsizetype i = 0; i < forms.size(); ++i)

@@ -220,6 +220,8 @@ TEST(BackupInfo, ReadsThePreferencesAndTheStatus)
         {"prefs-wrong-types.plist", "status-idle.plist", false, 3600, std::nullopt, false, std::nullopt},
         // A text percentage counts; a flag is not the integer 1.
         {"prefs-binary.plist", "status-text-percent.plist", true, 3600, std::nullopt, false, 0.5},
+        // A text holding a NUL is no number (and stops nothing).
+        {"prefs-binary.plist", "status-nul-percent.plist", true, 3600, std::nullopt, false, std::nullopt},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.preferences ? row.preferences : "unreadable") + " + " +
