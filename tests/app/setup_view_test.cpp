@@ -4,6 +4,7 @@
 #include "app/widgets/app_drag_icon.h"
 #include "app/widgets/page_slider.h"
 #include "setup_rig.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -153,8 +154,8 @@ TEST(SetupView, TheConnectPageTakesACodeAndShowsTheLinkStatus)
     EXPECT_TRUE(connect->isEnabled());
 
     QTest::mouseClick(connect, Qt::LeftButton);
-    EXPECT_TRUE(rig.server.paired());
     EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return rig.server.paired(); }));
     EXPECT_EQ(rig.text(QStringLiteral("connectStatus")),
               QStringLiteral("아이패드를 찾는 중… 아이패드에서 %1 앱을 열어 두세요.").arg(tabletAppName()));
     rig.waits->advance(3s);
