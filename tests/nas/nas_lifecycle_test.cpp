@@ -7,8 +7,11 @@
 #include "support/test_daemons.h"
 
 #include <QDirIterator>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -388,6 +391,30 @@ TEST(NasTeardown, DestroyingTheMonitorMidRequestEndsItsTasksQuietly)
     const int polls = rig.dsm.count(QStringLiteral("method=status"));
     spin(std::chrono::milliseconds(600));
     EXPECT_EQ(rig.dsm.count(QStringLiteral("method=status")), polls);
+}
+
+// The monitor goes while its login waits for the keyring: the keyring's answer, when it
+// comes, reaches nothing, and the task ends without touching the monitor.
+TEST(NasTeardown, DestroyingTheMonitorWhileTheKeyringAnswersEndsItsTasksQuietly)
+{
+    NasRig rig;
+    ASSERT_TRUE(rig.dsm.running());
+    rig.configure();
+    auto keyring = std::make_shared<GatedSecretStore>(rig.secrets);
+    keyring->close();
+    NASSetup setup = rig.setup();
+    setup.secrets = keyring;
+    auto nas = std::make_unique<NASSource>(setup);
+    ASSERT_TRUE(waitUntil([&] { return keyring->waiting() == 1; }));
+    // The monitor's destructor waits for the call that runs; the keyring answers meanwhile.
+    std::thread answer([&] {
+        QThread::msleep(100);
+        keyring->open();
+    });
+    nas.reset();
+    answer.join();
+    spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(rig.dsm.forms().isEmpty());
 }
 
 } // namespace
