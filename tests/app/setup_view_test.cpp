@@ -186,8 +186,8 @@ TEST(SetupView, TheCodeFieldTakesTheKeyboardAndForgetsTheCodeOnceSent)
     QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("abcd efgh"));
     EXPECT_EQ(field->text(), QStringLiteral("ABCD-EFGH"));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
-    EXPECT_TRUE(rig.server.paired());
     EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return rig.server.paired(); }));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(field->text().isEmpty()) << "undo brings no code back";
     EXPECT_FALSE(field->isUndoAvailable());
