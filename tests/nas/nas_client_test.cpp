@@ -199,7 +199,10 @@ TEST(NasBounds, AnswersThatTrickleOrNeverEndAreCutAsTransportFailures)
         rig.configure();
         rig.dsm.setScenario({{"streams", QJsonObject{{QString::fromLatin1(c.request), QString::fromLatin1(c.stream)}}}});
         NASSource &nas = rig.make();
-        ASSERT_TRUE(rig.refreshed());
+        if (!rig.refreshed()) {
+            ADD_FAILURE() << "the refresh never ended";
+            continue;
+        }
         EXPECT_EQ(nas.info()->error.value_or(QString()).toStdString(), c.error.toStdString());
         EXPECT_FALSE(nas.loginBlocked());
     }
