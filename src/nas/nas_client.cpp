@@ -149,11 +149,14 @@ Task<Outcome<QString>> NASSource::login(quint64 generation)
     const QUrl address(baseURL() + QStringLiteral("/webapi/entry.cgi"));
     const Outcome<QJsonObject> answer
         = co_await fetchJSON(address, dsm::formBody(fields), setup_.timings.loginTimeout);
-    if (!answer)
+    if (answer.isGone())
         co_return answer.failure;
-    // Settings saved meanwhile: the token and the two-step state belong to them now.
+    // Settings saved meanwhile: the outcome, a refusal, the token and the two-step state
+    // included, belongs to settings that no longer hold.
     if (isStale(generation))
         co_return NASFailure::stale();
+    if (!answer)
+        co_return answer.failure;
 
     const std::optional<QJsonObject> data = dsm::object(*answer, QStringLiteral("data"));
     if (const std::optional<QString> sid = data ? dsm::string(*data, QStringLiteral("sid")) : std::nullopt) {

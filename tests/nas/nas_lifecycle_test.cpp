@@ -127,6 +127,7 @@ TEST(NasLateRefresh, ARefreshOverTakenByASaveChangesNothing)
     };
     const Case cases[] = {
         {"refused", {{"refuseLogin", 400}}, false},
+        {"answered with no object", {{"loginBody", "[]"}}, false},
         {"code asked for, token dropped", {{"twoStep", true}}, false},
         {"token issued", {{"twoStep", true}}, true},
     };
@@ -137,7 +138,7 @@ TEST(NasLateRefresh, ARefreshOverTakenByASaveChangesNothing)
         rig.configure();
         rig.secrets->put(QStringLiteral("nas-token"), QStringLiteral("did-admin"), "OLD-TOKEN");
         QJsonObject late = c.firstLogin;
-        late.insert(QStringLiteral("delay"), QJsonObject{{"SYNO.API.Auth.login", 1}});
+        late.insert(QStringLiteral("delay"), QJsonObject{{"SYNO.API.Auth.login", 0.5}});
         QByteArray tokenBefore = "OLD-TOKEN";
         qsizetype noticesBefore = 0;
         qsizetype loginsBefore = 0;
