@@ -13,6 +13,10 @@
 namespace kest {
 namespace {
 
+// A code is applied once its keychain calls and its derivation have run off the main thread;
+// under the sanitizers with other suites beside it that took over 5 s.
+constexpr std::chrono::seconds keychainAndDerivation{30};
+
 using namespace std::chrono_literals;
 using namespace test;
 
@@ -54,7 +58,7 @@ TEST(PairingCode, TabletSeenBeforeACodeIsConnectedOnceOneIsEnteredAndTheSameCode
     EXPECT_FALSE(server->paired());
 
     server->setPairingCode(QStringLiteral(" abcd-efgh "));
-    ASSERT_TRUE(waitUntil([&] { return server->paired(); }));
+    ASSERT_TRUE(waitUntil([&] { return server->paired(); }, keychainAndDerivation));
     EXPECT_EQ(fakes.secrets->value(QStringLiteral("pairing"), pairingAccount), QByteArray("ABCDEFGH"));
     EXPECT_FALSE(fakes.preferences->contains(pairingPreference));
     EXPECT_EQ(server->pairingKey(), Pairing::deriveKey(u"ABCDEFGH"));
@@ -78,7 +82,7 @@ TEST(PairingCode, CodeTheKeychainRefusesStillWorksForThisRunAndIsStoredNowhere)
     server->setPairFailed(true);
 
     server->setPairingCode(QStringLiteral("abcdefgh"));
-    ASSERT_TRUE(waitUntil([&] { return server->paired(); }));
+    ASSERT_TRUE(waitUntil([&] { return server->paired(); }, keychainAndDerivation));
     EXPECT_FALSE(server->pairFailed());
     EXPECT_TRUE(fakes.secrets->items().isEmpty());
     EXPECT_FALSE(fakes.preferences->contains(pairingPreference));
@@ -106,7 +110,7 @@ TEST(PairingCode, TheKeychainIsWaitedForOffTheMainThreadAndTheLastCodeWins)
     EXPECT_FALSE(server->paired()) << "nothing is applied before the keychain answers";
 
     keyring->open();
-    ASSERT_TRUE(waitUntil([&] { return server->paired(); }));
+    ASSERT_TRUE(waitUntil([&] { return server->paired(); }, keychainAndDerivation));
     // The outcomes of the earlier codes came back first, and were dropped.
     EXPECT_EQ(keyChanges.size(), 1);
     EXPECT_EQ(server->pairingKey(), Pairing::deriveKey(u"TUVWXYZ2"));
