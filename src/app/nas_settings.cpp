@@ -3,25 +3,18 @@
 #include "app/form_parts.h"
 #include "app/ui_text.h"
 #include "nas/nas_source.h"
-#include "platform/keychain.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 
 namespace kest {
 
-NASSettings::NASSettings(NASSource &nas, std::shared_ptr<SecretStore> secrets, std::shared_ptr<SystemLog> log,
-                         std::function<void()> dismiss, QWidget *parent)
+NASSettings::NASSettings(NASSource &nas, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)
     , nas_(nas)
-    , secrets_(std::move(secrets))
-    , log_(std::move(log))
     , dismiss_(std::move(dismiss))
     , host_(new QLineEdit(this))
     , user_(new QLineEdit(this))
@@ -99,16 +92,10 @@ void NASSettings::askForStoredPassword()
         password_->setPlaceholderText(QString());
         return;
     }
-    QThreadPool::globalInstance()->start([secrets = secrets_, log = log_, user = user_->text(), asked,
-                                          self = QPointer<NASSettings>(this)] {
-        const bool stored = Keychain(*secrets, *log).read(user).has_value();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, asked, stored] {
-                if (self && self->lookups_ == asked)
-                    self->password_->setPlaceholderText(stored ? uiText("저장됨 (바꿀 때만 입력)") : QString());
-            },
-            Qt::QueuedConnection);
+    // Asked after the monitor's own keychain calls, so a password just saved counts.
+    nas_.askPasswordStored(user_->text(), this, [this, asked](bool stored) {
+        if (lookups_ == asked)
+            password_->setPlaceholderText(stored ? uiText("저장됨 (바꿀 때만 입력)") : QString());
     });
 }
 

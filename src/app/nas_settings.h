@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -11,8 +10,6 @@ class QPushButton;
 namespace kest {
 
 class NASSource;
-class SecretStore;
-class SystemLog;
 
 // The NAS window's content: address, user name and password. Each showing copies the
 // stored address and user name; the password field is never filled: the keychain is asked
@@ -20,8 +17,7 @@ class SystemLog;
 // service may block or ask to be unlocked.
 class NASSettings : public QWidget {
 public:
-    NASSettings(NASSource &nas, std::shared_ptr<SecretStore> secrets, std::shared_ptr<SystemLog> log,
-                std::function<void()> dismiss, QWidget *parent = nullptr);
+    NASSettings(NASSource &nas, std::function<void()> dismiss, QWidget *parent = nullptr);
 
     // "저장": hands the fields to the monitor, forgets the password and dismisses.
     void save();
@@ -36,8 +32,6 @@ private:
     void askForStoredPassword();
 
     NASSource &nas_;
-    std::shared_ptr<SecretStore> secrets_;
-    std::shared_ptr<SystemLog> log_;
     std::function<void()> dismiss_;
     QLineEdit *host_;
     QLineEdit *user_;

@@ -49,6 +49,11 @@ Shell::~Shell()
 
 void Shell::finishLaunching()
 {
+    // The decision looks at the pairing: it waits until the stored key has been looked for.
+    if (!server_.pairingLoaded()) {
+        connect(&server_, &Server::pairingLoadedChanged, this, &Shell::finishLaunching, Qt::SingleShotConnection);
+        return;
+    }
     const LaunchPlan plan = decideAndShow(server_, windows_, needsSetup_);
     registerLoginItem(QCoreApplication::applicationFilePath(), installPrefix(), userAutostartFolder(),
                       server_.preferences());

@@ -34,10 +34,11 @@ public:
     Shell(Server &server, ShellParts parts, QObject *parent = nullptr);
     ~Shell() override;
 
-    // The launch decision, then the login item; once, when the event loop has started.
-    // A launch that replaced a running copy which answered is the user opening the helper
-    // again: once it has taken over, the settings window shows, paired or not (without a
-    // tray it is the only way in), unless the wizard was opened.
+    // The launch decision, then the login item; once, when the event loop has started and
+    // the stored pairing key has been looked for. A launch that replaced a running copy which
+    // answered is the user opening the helper again: once it has taken over, the settings
+    // window shows, paired or not (without a tray it is the only way in), unless the wizard
+    // was opened.
     void finishLaunching();
 
     WindowMakers &windows() { return windows_; }

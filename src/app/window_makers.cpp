@@ -143,8 +143,7 @@ void WindowMakers::openNASScene()
 QWidget *WindowMakers::keptNASWindow(QPointer<QWidget> &held)
 {
     if (!held) {
-        held = makeWindow(uiText("NAS 연결"), new NASSettings(server_.nas(), server_.platform().secrets,
-                                                               server_.platform().log, closer(held)));
+        held = makeWindow(uiText("NAS 연결"), new NASSettings(server_.nas(), closer(held)));
         centreOnScreen(*held);
     }
     return held;

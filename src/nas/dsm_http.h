@@ -29,18 +29,28 @@ struct HttpAnswer {
 
 // The monitor's one HTTP session, on the main thread. Certificates are always checked;
 // `tls` replaces the system's trust settings (tests trust their own authority this way).
-// Time-outs are idle time-outs: a request ends once nothing has moved for that long.
+// Time-outs are idle time-outs: a request ends once nothing has moved for that long. A NAS
+// that trickles bytes or streams without end cannot hold a request longer than three idle
+// time-outs in all, nor make it hold more than `maxBody` bytes: either ends it as a
+// transport failure (the whole request: OperationCanceledError, as an idle time-out; the
+// body: UnknownNetworkError).
 // Destroying it ends the requests in flight: their tasks resume with `gone`.
 class DsmHttp {
 public:
+    static constexpr qint64 maxBody = 4 * 1024 * 1024;
+    static constexpr int idleTimeOutsInAll = 3;
+
     explicit DsmHttp(std::optional<QSslConfiguration> tls);
 
     Task<HttpAnswer> get(QUrl url, std::chrono::milliseconds idle);
     Task<HttpAnswer> postForm(QUrl url, QByteArray body, std::chrono::milliseconds idle);
+    // A GET that ends as soon as the status has arrived; the body is never read.
+    Task<HttpAnswer> status(QUrl url, std::chrono::milliseconds idle);
 
 private:
+    enum class Reading { body, statusOnly };
     QNetworkRequest request(const QUrl &url, std::chrono::milliseconds idle) const;
-    Task<HttpAnswer> finish(QNetworkReply *reply);
+    Task<HttpAnswer> finish(QNetworkReply *reply, std::chrono::milliseconds idle, Reading reading);
 
     std::optional<QSslConfiguration> tls_;
     QNetworkAccessManager network_;

@@ -4,6 +4,7 @@
 #include "nas/task.h"
 
 #include "nas/dsm_values.h"
+#include "nas/keychain_wait.h"
 #include "nas/nas_texts.h"
 
 #include <QJsonDocument>
@@ -45,8 +46,9 @@ Task<NASSource::Probe> NASSource::probe(QString address)
         + QStringLiteral("/webapi/query.cgi?api=SYNO.API.Info&version=1&method=query&query=SYNO.API.Auth"));
     if (!url)
         co_return Probe::Silent;
-    // Any HTTP answer, an error page included, shows that the address answers.
-    const HttpAnswer answer = co_await http_->get(*url, setup_.timings.probeTimeout);
+    // Any HTTP answer, an error page included, shows that the address answers: its status is
+    // all that is waited for.
+    const HttpAnswer answer = co_await http_->status(*url, setup_.timings.probeTimeout);
     if (answer.gone)
         co_return Probe::Gone;
     co_return answer.answered ? Probe::Answers : Probe::Silent;
@@ -100,23 +102,30 @@ std::optional<double> NASSource::number(const QJsonValue &value)
     return dsm::number(value);
 }
 
-Task<Outcome<QString>> NASSource::login()
+Task<Outcome<QString>> NASSource::login(quint64 generation)
 {
     const QString account = user_;
-    const std::optional<QString> password = keychain_.read(account);
+    // Named, not temporaries: GCC 12 destroys an awaited temporary of this kind twice.
+    KeychainWait<std::optional<QString>> passwordRead{
+        keychain_, this, [account](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, account); }};
+    const std::optional<std::optional<QString>> password = co_await passwordRead;
     if (!password)
+        co_return NASFailure::gone();
+    if (isStale(generation))
+        co_return NASFailure::stale();
+    if (!*password)
         co_return NASFailure::error(nastext::noPassword());
     // A code serves one attempt, whatever its outcome.
     const std::optional<QString> code = pendingOTP_;
     setPendingOTP(std::nullopt);
 
-    const QString tokenAccount = QStringLiteral("did-") + account;
+    const QString tokenAccount = Keychain::tokenAccount(account);
     QList<QPair<QString, QString>> fields{
         {QStringLiteral("api"), QStringLiteral("SYNO.API.Auth")},
         {QStringLiteral("version"), QStringLiteral("6")},
         {QStringLiteral("method"), QStringLiteral("login")},
         {QStringLiteral("account"), account},
-        {QStringLiteral("passwd"), *password},
+        {QStringLiteral("passwd"), **password},
         {QStringLiteral("session"), QStringLiteral("Ravillo")},
         {QStringLiteral("format"), QStringLiteral("sid")},
         {QStringLiteral("device_name"), QStringLiteral("Ravillo-Mac")},
@@ -124,20 +133,37 @@ Task<Outcome<QString>> NASSource::login()
     if (code) {
         fields.append({QStringLiteral("otp_code"), *code});
         fields.append({QStringLiteral("enable_device_token"), QStringLiteral("yes")});
-    } else if (const std::optional<QString> token = keychain_.read(tokenAccount)) {
-        fields.append({QStringLiteral("device_id"), *token});
+    } else {
+        KeychainWait<std::optional<QString>> tokenRead{
+            keychain_, this,
+            [tokenAccount](const Keychain &keychain) { return keychain.read(SecretKind::nasToken, tokenAccount); }};
+        const std::optional<std::optional<QString>> token = co_await tokenRead;
+        if (!token)
+            co_return NASFailure::gone();
+        if (isStale(generation))
+            co_return NASFailure::stale();
+        if (*token)
+            fields.append({QStringLiteral("device_id"), **token});
     }
 
     const QUrl address(baseURL() + QStringLiteral("/webapi/entry.cgi"));
     const Outcome<QJsonObject> answer
         = co_await fetchJSON(address, dsm::formBody(fields), setup_.timings.loginTimeout);
+    if (answer.isGone())
+        co_return answer.failure;
+    // Settings saved meanwhile: the outcome, a refusal, the token and the two-step state
+    // included, belongs to settings that no longer hold.
+    if (isStale(generation))
+        co_return NASFailure::stale();
     if (!answer)
         co_return answer.failure;
 
     const std::optional<QJsonObject> data = dsm::object(*answer, QStringLiteral("data"));
     if (const std::optional<QString> sid = data ? dsm::string(*data, QStringLiteral("sid")) : std::nullopt) {
         if (const std::optional<QString> did = dsm::string(*data, QStringLiteral("did")); did && !did->isEmpty())
-            keychain_.save(tokenAccount, *did);
+            keychain_.post([tokenAccount, token = *did](const Keychain &keychain) {
+                keychain.save(SecretKind::nasToken, tokenAccount, token);
+            });
         setNeedsOTP(false);
         co_return *sid;
     }
@@ -147,7 +173,7 @@ Task<Outcome<QString>> NASSource::login()
         setNeedsOTP(true);
     // The NAS no longer trusts the remembered device; 406 keeps the token.
     if (refusal == 403)
-        keychain_.remove(tokenAccount);
+        keychain_.post([tokenAccount](const Keychain &keychain) { keychain.remove(SecretKind::nasToken, tokenAccount); });
     co_return NASFailure::error(nastext::loginRefused(refusal));
 }
 

@@ -15,9 +15,11 @@ struct NASError {
 // Why a request of the monitor gave no answer. Transport and Unreadable carry the code of
 // the network layer or of the JSON reader; their text comes from a fixed table (never from
 // the network layer, whose texts carry the whole address, session id included). Gone: the
-// monitor was destroyed while the request waited; nothing may touch it any more.
+// monitor was destroyed while the request waited; nothing may touch it any more. Stale: the
+// settings changed (a save or a two-step code) while a refresh waited; its outcome belongs
+// to settings that no longer hold, and nothing of it may be applied.
 struct NASFailure {
-    enum class Kind { Error, Transport, Unreadable, Gone };
+    enum class Kind { Error, Transport, Unreadable, Gone, Stale };
     Kind kind = Kind::Gone;
     QString text; // Error only
     int code = 0; // Transport: QNetworkReply::NetworkError; Unreadable: QJsonParseError::ParseError
@@ -26,8 +28,10 @@ struct NASFailure {
     static NASFailure transport(int code) { return {Kind::Transport, {}, code}; }
     static NASFailure unreadable(int code) { return {Kind::Unreadable, {}, code}; }
     static NASFailure gone() { return {}; }
+    static NASFailure stale() { return {Kind::Stale, {}, 0}; }
 
-    bool isGone() const { return kind == Kind::Gone; }
+    // Gone or stale: the outcome is nobody's any more.
+    bool isGone() const { return kind == Kind::Gone || kind == Kind::Stale; }
     // The text a failed refresh shows.
     QString shownText() const;
 };

@@ -7,7 +7,7 @@
 
 namespace kest {
 
-Task<Outcome<NASInfo>> NASSource::fetchAll()
+Task<Outcome<NASInfo>> NASSource::fetchAll(quint64 generation)
 {
     // Strictly one request after another; the first failure ends the snapshot.
     NASInfo record;
@@ -40,6 +40,9 @@ Task<Outcome<NASInfo>> NASSource::fetchAll()
                         QStringLiteral("&shareType=all&additional=%5B%22share_quota%22%2C%22volume_status%22%5D"));
     if (!shareList)
         co_return shareList.failure;
+    // What follows measures folders and records their volumes: not for settings that no longer hold.
+    if (isStale(generation))
+        co_return NASFailure::stale();
     const snapshot::ShareList shares = snapshot::readShares(*shareList);
     QMap<QString, qint64> sizes = shares.quotas;
     if (shares.needsMeasuring()) {

@@ -69,7 +69,7 @@ const QStringList NASSource::cpuLoadKeys{QStringLiteral("user_load"), QStringLit
 NASSource::NASSource(NASSetup setup, QObject *parent)
     : QObject(parent)
     , setup_(std::move(setup))
-    , keychain_(*setup_.secrets, *setup_.log)
+    , keychain_(setup_.secrets, setup_.log)
     , http_(std::make_unique<DsmHttp>(setup_.tls))
 {
     const Preferences &preferences = *setup_.preferences;
@@ -104,12 +104,13 @@ void NASSource::start()
 
 Task<Done> NASSource::refresh()
 {
+    const quint64 generation = generation_;
     if (!sid_) {
         setActiveHost(std::nullopt);
         bool answered = false;
         for (const QString &candidate : hostCandidates()) {
             const Probe probed = co_await probe(candidate);
-            if (probed == Probe::Gone)
+            if (probed == Probe::Gone || isStale(generation))
                 co_return Done{};
             if (probed == Probe::Answers) {
                 setActiveHost(candidate);
@@ -122,7 +123,7 @@ Task<Done> NASSource::refresh()
             emit refreshFinished();
             co_return Done{};
         }
-        const Outcome<QString> session = co_await login();
+        const Outcome<QString> session = co_await login(generation);
         if (session.isGone())
             co_return Done{};
         if (!session) {
@@ -137,8 +138,8 @@ Task<Done> NASSource::refresh()
         setSid(*session);
     }
 
-    const Outcome<NASInfo> snapshot = co_await fetchAll();
-    if (snapshot.isGone())
+    const Outcome<NASInfo> snapshot = co_await fetchAll(generation);
+    if (snapshot.isGone() || isStale(generation))
         co_return Done{};
     if (snapshot)
         succeed(*snapshot);
@@ -210,12 +211,16 @@ void NASSource::pollUtilization()
 
 void NASSource::save(const QString &host, const QString &user, const QString &password)
 {
+    ++generation_;
     setHost(dsm::trimSpacesAndTabs(host));
     setUser(dsm::trimSpacesAndTabs(user));
     setup_.preferences->setValue(QString::fromLatin1(prefkey::nasHost), host_);
     setup_.preferences->setValue(QString::fromLatin1(prefkey::nasUser), user_);
+    // Saved before the refresh below reads it: the keychain's calls run in order.
     if (!password.isEmpty())
-        keychain_.save(user_, password);
+        keychain_.post([user = user_, password](const Keychain &keychain) {
+            keychain.save(SecretKind::nasPassword, user, password);
+        });
     setSid(std::nullopt);
     setLoginBlocked(false);
     start();
@@ -223,16 +228,29 @@ void NASSource::save(const QString &host, const QString &user, const QString &pa
 
 void NASSource::submitOTP(const QString &typed)
 {
+    // Counted in characters: a numeral outside the Basic Multilingual Plane is one, not two.
     QString code;
+    qsizetype numerals = 0;
     for (const char32_t c : typed.toUcs4())
-        if (QChar::isNumber(c))
+        if (QChar::isNumber(c)) {
             code += QString::fromUcs4(&c, 1);
-    if (code.size() < 6)
+            ++numerals;
+        }
+    if (numerals < 6)
         return;
+    ++generation_;
     setPendingOTP(code);
     setLoginBlocked(false);
     setSid(std::nullopt);
     start();
+}
+
+void NASSource::askPasswordStored(const QString &user, QObject *receiver, std::function<void(bool stored)> answer)
+{
+    keychain_.ask(
+        receiver,
+        [user](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, user).has_value(); },
+        std::move(answer));
 }
 
 void NASSource::saveShareSizes()

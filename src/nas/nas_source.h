@@ -2,7 +2,7 @@
 
 #include "nas/nas_failure.h"
 #include "nas/nas_setup.h"
-#include "platform/keychain.h"
+#include "platform/keychain_queue.h"
 #include "protocol/model/nas_records.h"
 
 #include <QDateTime>
@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,10 @@ public:
     void save(const QString &host, const QString &user, const QString &password);
     // From the settings window: a two-step code for the next login.
     void submitOTP(const QString &typed);
+    // For the NAS window: whether a password is stored for `user`, answered later on the main
+    // thread while `receiver` exists, after every keychain call of the monitor asked before.
+    // The password itself never leaves the keychain's thread.
+    void askPasswordStored(const QString &user, QObject *receiver, std::function<void(bool stored)> answer);
 
     // The request layer.
     QStringList hostCandidates() const;
@@ -80,10 +85,11 @@ public:
     Task<Outcome<QJsonObject>> fetchJSON(QUrl url, std::optional<QByteArray> form, std::chrono::milliseconds idle);
     Task<Outcome<QJsonObject>> call(QString api, QString method, int version, QString extra);
     static std::optional<double> number(const QJsonValue &value);
-    Task<Outcome<QString>> login();
+    // `generation`: the settings generation of the refresh that logs in (see refresh).
+    Task<Outcome<QString>> login(quint64 generation);
 
     // The snapshot and the load figures.
-    Task<Outcome<NASInfo>> fetchAll();
+    Task<Outcome<NASInfo>> fetchAll(quint64 generation);
     Task<Done> fetchUtilization();
 
     // Shared-folder sizes.
@@ -111,7 +117,10 @@ signals:
     void refreshFinished();
 
 private:
+    // Carries the settings generation it began with; once a save or a two-step code has
+    // moved it on, the refresh is stale and applies nothing (login effects included).
     Task<Done> refresh();
+    bool isStale(quint64 generation) const { return generation != generation_; }
     void succeed(NASInfo record);
     void fail(const NASFailure &failure);
     void announce(const QString &title, const QString &body);
@@ -132,8 +141,10 @@ private:
     void setShareVolumes(const QMap<QString, QString> &v);
 
     NASSetup setup_;
-    Keychain keychain_;
+    KeychainQueue keychain_;
     std::unique_ptr<DsmHttp> http_;
+    // Moved on by every save and two-step code.
+    quint64 generation_ = 0;
 
     QString host_;
     QString user_;

@@ -89,6 +89,7 @@ QString NASFailure::shownText() const
     case Kind::Unreadable:
         return nastext::connectFailed(QStringLiteral("QJsonParseError"), code, nastext::unreadableDescription());
     case Kind::Gone:
+    case Kind::Stale:
         break;
     }
     return {};

@@ -7,8 +7,17 @@
 
 namespace kest {
 
-// The user's secret store: one secret per account name, all under the one
-// service the store was opened for. Synchronous; callable from any thread.
+// Which secret: its kind ("pairing", "nas-password", "nas-token") and the account it
+// belongs to. An empty kind names the item an older helper wrote for the account, which
+// carries no kind at all; it is never an item that has one.
+struct SecretId {
+    QString kind;
+    QString account;
+};
+
+// The user's secret store: one secret per kind and account, all under the one service the
+// store was opened for. Each call names exactly one item: never all items of an account.
+// Synchronous; callable from any thread.
 class SecretStore {
 public:
     struct Outcome {
@@ -19,11 +28,11 @@ public:
     virtual ~SecretStore() = default;
 
     // The secret's bytes; none when there is no such secret or the store fails.
-    virtual std::optional<QByteArray> read(const QString &account) = 0;
-    // Replaces the account's secret in place: a failed write leaves the old one.
-    virtual Outcome store(const QString &account, const QByteArray &secret) = 0;
-    // Removes the account's secret; removing a missing one is no failure.
-    virtual void remove(const QString &account) = 0;
+    virtual std::optional<QByteArray> read(const SecretId &item) = 0;
+    // Replaces the item's secret in place: a failed write leaves the old one.
+    virtual Outcome store(const SecretId &item, const QByteArray &secret) = 0;
+    // Removes the item; removing a missing one is no failure.
+    virtual void remove(const SecretId &item) = 0;
 };
 
 } // namespace kest

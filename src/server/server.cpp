@@ -8,6 +8,7 @@
 #include "server/links/link_retries.h"
 
 #include "nas/nas_source.h"
+#include "platform/keychain_queue.h"
 #include "sources/bookmarks/bookmark_reader.h"
 #include "sources/extras/extras_source.h"
 #include "sources/media/now_playing_source.h"
@@ -49,13 +50,15 @@ NowPlayingPlatform nowPlayingPlatformOf(const ServerPlatform &platform)
 Server::Server(ServerPlatform platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
-    , m_pairingKey(storedPairingKey(m_platform))
+    , m_keychain(std::make_unique<KeychainQueue>(m_platform.secrets, m_platform.log))
     , m_sampler(std::make_unique<Sampler>(m_platform.sampler))
     , m_extrasSource(new ExtrasSource(extrasPlatformOf(m_platform), this))
     , m_nas(new NASSource(NASSetup{m_platform.preferences, m_platform.secrets, m_platform.log, m_platform.notifier}, this))
     , m_nowPlaying(new NowPlayingSource(nowPlayingPlatformOf(m_platform), this))
     , m_bookmarkBrowser(m_platform.bookmarks->bookmarkBrowser())
 {
+    // The stored key comes back later, once the keychain has answered; only its lookup starts here.
+    loadStoredPairingKey();
     m_linkRetries = std::make_unique<LinkRetries>([this](const Endpoint &) { retryLinks(); });
     m_utilityPool.setThreadPriority(QThread::LowPriority);
     m_thumbnailPool.setMaxThreadCount(dispatch::thumbnailThreads);

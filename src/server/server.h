@@ -36,6 +36,7 @@ class QTimer;
 namespace kest {
 
 class ExtrasSource;
+class KeychainQueue;
 class NASSource;
 class NowPlayingSource;
 class Sampler;
@@ -112,6 +113,9 @@ public:
     const std::optional<QByteArray> &pairingKey() const { return m_pairingKey; }
     void setPairingKey(std::optional<QByteArray> v) { assign(m_pairingKey, std::move(v), &Server::pairingKeyChanged); }
     bool paired() const { return m_pairingKey.has_value(); }
+    // Whether the key of the stored pairing code has been looked for. Construction starts the
+    // keychain read and the derivation off the main thread; the launch decision waits for them.
+    bool pairingLoaded() const { return m_pairingLoaded; }
 
     bool pairFailed() const { return m_pairFailed; }
     void setPairFailed(bool v) { assign(m_pairFailed, v, &Server::pairFailedChanged); }
@@ -297,7 +301,8 @@ public:
     // Drops links that have been silent too long; the body of the 5 s pruning timer.
     void pruneLinks();
     // Stores a typed code (ignored unless it normalises to 8 characters) and starts over
-    // with new links.
+    // with new links. The keychain and the key derivation work off the main thread; their
+    // outcome is applied here later, and of codes entered in quick succession the last wins.
     void setPairingCode(const QString &text);
     const LinkTimings &linkTimings() const { return m_linkTimings; }
     void setLinkTimings(LinkTimings timings) { m_linkTimings = timings; }
@@ -369,6 +374,7 @@ signals:
     void openSettingsIfUnreadableChanged();
     void browserChanged();
     void bookmarkBrowserChanged();
+    void pairingLoadedChanged();
 
 private:
     bool isCurrentLink(const Endpoint &endpoint, const Wire *link) const;
@@ -397,13 +403,20 @@ private:
     }
 
     void setUpApps();
-    // The key of the pairing code in the keychain, else of the one an older helper left in
-    // the preferences; none without a code.
-    static std::optional<QByteArray> storedPairingKey(const ServerPlatform &platform);
+    // Looks for the key of the pairing code in the keychain, else of the one an older helper
+    // left in the preferences, and applies it unless a code was entered or a key set meanwhile.
+    void loadStoredPairingKey();
+    // A code's key, derived off the main thread: stored and links rebuilt.
+    void applyPairingKey(std::optional<QByteArray> key);
     // A repeating timer of the server, appended to `timers`, its body holding the server weakly.
     void addTimer(std::chrono::seconds period, void (Server::*body)());
 
     ServerPlatform m_platform;
+    // The pairing code's keychain calls and key derivations, in the order asked.
+    std::unique_ptr<KeychainQueue> m_keychain;
+    // Counts the codes entered; an outcome for an earlier one is not applied.
+    quint64 m_pairingEntries = 0;
+    bool m_pairingLoaded = false;
     qint64 m_clients = 0;
     bool m_chromeReadable = true;
     QList<AppInfo> m_apps;

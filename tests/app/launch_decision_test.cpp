@@ -3,6 +3,9 @@
 #include "app/window_makers.h"
 #include "shell_fixture.h"
 
+#include "fakes/gated_secret_store.h"
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
 
 namespace kest {
@@ -88,6 +91,7 @@ TEST(LaunchDecision, AReopenShowsTheSettingsOnceTheRunningCopyAnswered)
     };
     for (const Case &c : cases) {
         test::ShellServer server;
+        ASSERT_TRUE(test::waitUntil([&] { return server->pairingLoaded(); }));
         server->setPairingKey(QByteArray(32, 'k'));
         Shell shell(*server, {.needsSetup = [&c] { return c.needsSetup; }, .relaunchedBySetup = c.relaunched});
         if (c.settledFirst)
@@ -102,6 +106,33 @@ TEST(LaunchDecision, AReopenShowsTheSettingsOnceTheRunningCopyAnswered)
         QWidget *setup = shell.windows().setupWindow();
         EXPECT_EQ(setup && setup->isVisible(), c.needsSetup) << c.what;
     }
+}
+
+// The launch decision looks at the pairing only once start-up has looked for the stored
+// code: a keyring that answers late does not make a paired helper open its settings.
+TEST(LaunchDecision, WaitsUntilTheStoredKeyHasBeenLookedFor)
+{
+    test::FakeServerPlatform fakes;
+    fakes.secrets->put(QStringLiteral("pairing"), QStringLiteral("pairing"), "ABCDEFGH");
+    fakes.preferences->setValue(QStringLiteral("setupStarted"), true);
+    fakes.preferences->setValue(QStringLiteral("setupDone"), true);
+    auto keyring = std::make_shared<GatedSecretStore>(fakes.secrets);
+    keyring->close();
+    ServerPlatform platform = fakes.platform();
+    platform.secrets = keyring;
+    Server server(platform);
+    Shell shell(server, {});
+    const auto decided = [&] { return !fakes.preferences->boolean(QStringLiteral("setupStarted")).value_or(true); };
+
+    shell.finishLaunching();
+    ASSERT_TRUE(test::waitUntil([&] { return keyring->waiting() == 1; }));
+    EXPECT_FALSE(decided());
+
+    keyring->open();
+    ASSERT_TRUE(test::waitUntil(decided));
+    EXPECT_TRUE(server.paired());
+    EXPECT_EQ(shell.windows().settingsWindow(), nullptr) << "paired: no settings window";
+    EXPECT_FALSE(keyring->calledOnMainThread());
 }
 
 } // namespace

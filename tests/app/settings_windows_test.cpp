@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,8 @@ TEST(ShellSettings, CodeFieldEnablesConnectOnlyAtEightCharactersAndPairsWithTheT
     EXPECT_TRUE(connect.isEnabled());
     EXPECT_FALSE(connect.isDefault());
     QTest::mouseClick(&connect, Qt::LeftButton);
-    EXPECT_TRUE(server->paired());
+    // The key comes once the keychain and the derivation, off the main thread, are done.
+    ASSERT_TRUE(test::waitUntil([&] { return server->paired(); }));
     EXPECT_EQ(code.text(), QString());
     // Nothing of the code is left to undo back into the field.
     EXPECT_FALSE(code.isUndoAvailable());
@@ -64,7 +64,7 @@ TEST(ShellSettings, ReturnInTheSettingsCodeFieldPairsAndTheWindowStays)
     auto &code = child<QLineEdit>(view, "code");
     QTest::keyClicks(&code, QStringLiteral("wxyz-2345"));
     QTest::keyClick(&code, Qt::Key_Return);
-    EXPECT_TRUE(server->paired());
+    ASSERT_TRUE(test::waitUntil([&] { return server->paired(); }));
     EXPECT_TRUE(code.text().isEmpty());
     EXPECT_TRUE(view.isVisible());
 }
@@ -80,9 +80,9 @@ TEST(ShellSettings, PairingWindowPairsThenDismisses)
     QTest::keyClicks(&code, QStringLiteral("abcdefghjk"));
     EXPECT_EQ(code.text(), QStringLiteral("ABCD-EFGH"));
     QTest::keyClick(&code, Qt::Key_Return);
-    EXPECT_TRUE(server->paired());
     EXPECT_TRUE(code.text().isEmpty());
     EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return server->paired(); }));
 }
 
 TEST(ShellSettings, PairingStatusTextsAreTheWindowsOwn)
@@ -218,10 +218,10 @@ TEST(ShellSettings, NASFormCopiesTheSettingsAndNeverShowsTheStoredPassword)
 {
     ShellServer server([](test::FakeServerPlatform &fakes) {
         test::configureNAS(fakes);
-        fakes.secrets->secrets.insert(QStringLiteral("tester"), "stored-secret");
+        fakes.secrets->put(QStringLiteral("nas-password"), QStringLiteral("tester"), "stored-secret");
     });
     int dismissed = 0;
-    NASSettings view(server->nas(), server.fakes.secrets, server.fakes.log, [&dismissed] { ++dismissed; });
+    NASSettings view(server->nas(), [&dismissed] { ++dismissed; });
     view.show();
     auto &host = child<QLineEdit>(view, "host");
     auto &user = child<QLineEdit>(view, "user");
@@ -249,19 +249,20 @@ TEST(ShellSettings, NASFormCopiesTheSettingsAndNeverShowsTheStoredPassword)
     QTest::keyClicks(&password, QStringLiteral("new secret "));
     QTest::mouseClick(&save, Qt::LeftButton);
     EXPECT_EQ(server->nas().host(), QStringLiteral("127.0.0.1:10"));
-    EXPECT_EQ(server.fakes.secrets->secrets.value(QStringLiteral("tester")), QByteArray("new secret "));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return server.fakes.secrets->value(QStringLiteral("nas-password"), QStringLiteral("tester")) == "new secret ";
+    }));
     EXPECT_TRUE(password.text().isEmpty());
     EXPECT_FALSE(password.isUndoAvailable());
     EXPECT_EQ(dismissed, 1);
     for (const QLineEdit *field : view.findChildren<QLineEdit *>())
         EXPECT_FALSE(field->text().contains(QStringLiteral("secret")));
-    QThreadPool::globalInstance()->waitForDone(); // the last lookup ends before the store goes
 }
 
 TEST(ShellSettings, NASFormForgetsATypedPasswordWhenHidden)
 {
     ShellServer server;
-    NASSettings view(server->nas(), server.fakes.secrets, server.fakes.log, {});
+    NASSettings view(server->nas(), {});
     view.show();
     auto &password = child<QLineEdit>(view, "password");
     QTest::keyClicks(&password, QStringLiteral("typed"));

@@ -4,6 +4,7 @@
 #include "app/widgets/app_drag_icon.h"
 #include "app/widgets/page_slider.h"
 #include "setup_rig.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -153,8 +154,8 @@ TEST(SetupView, TheConnectPageTakesACodeAndShowsTheLinkStatus)
     EXPECT_TRUE(connect->isEnabled());
 
     QTest::mouseClick(connect, Qt::LeftButton);
-    EXPECT_TRUE(rig.server.paired());
     EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return rig.server.paired(); }));
     EXPECT_EQ(rig.text(QStringLiteral("connectStatus")),
               QStringLiteral("아이패드를 찾는 중… 아이패드에서 %1 앱을 열어 두세요.").arg(tabletAppName()));
     rig.waits->advance(3s);
@@ -185,8 +186,8 @@ TEST(SetupView, TheCodeFieldTakesTheKeyboardAndForgetsTheCodeOnceSent)
     QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("abcd efgh"));
     EXPECT_EQ(field->text(), QStringLiteral("ABCD-EFGH"));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
-    EXPECT_TRUE(rig.server.paired());
     EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return rig.server.paired(); }));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(field->text().isEmpty()) << "undo brings no code back";
     EXPECT_FALSE(field->isUndoAvailable());

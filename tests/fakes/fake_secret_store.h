@@ -4,31 +4,69 @@
 
 #include <QMap>
 
+#include <mutex>
+#include <utility>
+
 namespace kest {
 
-// Secrets in memory. `failStores` makes every write fail with `failStatus`,
-// leaving the old secret, as the real store does.
+// Secrets in memory, by kind and account (an empty kind: an item written before kinds
+// existed). The helper calls it from its keychain thread; the test reads it from the main
+// thread. `failStores` makes every write fail with `failStatus`, leaving the old secret, as
+// the real store does.
 class FakeSecretStore final : public SecretStore {
 public:
-    std::optional<QByteArray> read(const QString &account) override
+    using Key = std::pair<QString, QString>; // kind, account
+
+    std::optional<QByteArray> read(const SecretId &item) override
     {
-        const auto found = secrets.constFind(account);
-        if (found == secrets.cend())
+        const std::lock_guard lock(mutex_);
+        const auto found = items_.constFind({item.kind, item.account});
+        if (found == items_.cend())
             return std::nullopt;
         return *found;
     }
-    Outcome store(const QString &account, const QByteArray &secret) override
+    Outcome store(const SecretId &item, const QByteArray &secret) override
     {
+        const std::lock_guard lock(mutex_);
         if (failStores)
             return {false, failStatus};
-        secrets.insert(account, secret);
+        items_.insert({item.kind, item.account}, secret);
         return {true, 0};
     }
-    void remove(const QString &account) override { secrets.remove(account); }
+    void remove(const SecretId &item) override
+    {
+        const std::lock_guard lock(mutex_);
+        items_.remove({item.kind, item.account});
+    }
 
-    QMap<QString, QByteArray> secrets;
+    void put(const QString &kind, const QString &account, const QByteArray &secret)
+    {
+        const std::lock_guard lock(mutex_);
+        items_.insert({kind, account}, secret);
+    }
+    QByteArray value(const QString &kind, const QString &account) const
+    {
+        const std::lock_guard lock(mutex_);
+        return items_.value({kind, account});
+    }
+    bool contains(const QString &kind, const QString &account) const
+    {
+        const std::lock_guard lock(mutex_);
+        return items_.contains({kind, account});
+    }
+    QMap<Key, QByteArray> items() const
+    {
+        const std::lock_guard lock(mutex_);
+        return items_;
+    }
+
+    // Set before the store is used.
     bool failStores = false;
     int failStatus = -1;
+
+private:
+    mutable std::mutex mutex_;
+    QMap<Key, QByteArray> items_;
 };
 
 } // namespace kest

@@ -71,8 +71,9 @@ public:
     QStringList lines(const QStringList &prefixes) const
     {
         QFile file(path("requests.log"));
-        file.open(QIODevice::ReadOnly);
         QStringList found;
+        if (!file.open(QIODevice::ReadOnly))
+            return found; // nothing received yet
         for (const QByteArray &bytes : file.readAll().split('\n')) {
             const QString line = QString::fromUtf8(bytes);
             for (const QString &prefix : prefixes)

@@ -14,6 +14,9 @@ file is read again for every request, so a test switches behaviour by rewriting 
   loginBody             raw body for every login answer (e.g. "[]" or "oops")
   expire                change the value to forget every session issued so far
   delay                 {"api.method": seconds} before answering (stalls a request)
+  streams               {"api.method" or "probe": "trickle" | "endless"}: status 200, then a
+                        body that trickles one byte every 50 ms for a minute, or flows
+                        without end
   bodies                {"api.method": raw body} instead of the answer
   statuses              {"api.method": HTTP status} for the answer (default 200)
   probeStatus           HTTP status of the reachability probe (default 200)
@@ -24,7 +27,8 @@ file is read again for every request, so a test switches behaviour by rewriting 
 
 A size task started while another still runs is logged as "OVERLAP".
 Every request is appended to the log as its request line; a POST body follows on a
-line of its own as "FORM " and the JSON of its decoded fields (urllib's decoder).
+line of its own as "FORM " and the JSON of its decoded fields (urllib's decoder). Once an
+API answer has been written, "ANSWERED api.method" follows.
 """
 
 import json
@@ -170,6 +174,27 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
+    def stream(self, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if kind == "trickle":
+            self.send_header("Content-Length", "1200")
+        else:
+            self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            if kind == "trickle":
+                for _ in range(1200):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                    time.sleep(0.05)
+                return
+            chunk = b" " * 65536
+            while True:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        except OSError:
+            self.close_connection = True
+
     def handle_api(self, form):
         s = scenario()
         with lock:
@@ -179,6 +204,8 @@ class Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         if url.path == "/webapi/query.cgi":
+            if "probe" in s.get("streams", {}):
+                return self.stream(s["streams"]["probe"])
             status = s.get("probeStatus", 200)
             return self.reply(status, ok({"SYNO.API.Auth": {"path": "entry.cgi"}}) if status == 200 else "error page")
         if url.path != "/webapi/entry.cgi":
@@ -186,19 +213,25 @@ class Handler(BaseHTTPRequestHandler):
         fields = form if form is not None else query
         api, method = fields.get("api", ""), fields.get("method", "")
         key = api + "." + method
+        if key in s.get("streams", {}):
+            return self.stream(s["streams"][key])
         delay = s.get("delay", {}).get(key)
         if delay:
             time.sleep(delay)
-        status = s.get("statuses", {}).get(key, 200)
+        self.reply(s.get("statuses", {}).get(key, 200), self.api_answer(s, api, method, fields, query))
+        log("ANSWERED " + key)
+
+    def api_answer(self, s, api, method, fields, query):
+        key = api + "." + method
         if key in s.get("bodies", {}):
-            return self.reply(status, s["bodies"][key])
+            return s["bodies"][key]
         if api == "SYNO.API.Auth":
-            return self.reply(status, login(s, fields))
+            return login(s, fields)
         with lock:
             known = query.get("_sid") in state["sids"]
         if not known:
-            return self.reply(status, fail(119))
-        return self.reply(status, answer(s, api, method, query))
+            return fail(119)
+        return answer(s, api, method, query)
 
     def do_GET(self):
         log(self.requestline)

@@ -41,6 +41,7 @@ struct NasClient : ::testing::Test {
             rig.configure();
         NASSource &nas = rig.make();
         EXPECT_TRUE(rig.refreshed());
+        EXPECT_TRUE(rig.keychainSettled());
         return nas;
     }
 };
@@ -69,6 +70,7 @@ TEST_F(NasClient, TwoStepCodeIsAskedForGivenAndTheDeviceTokenThenReplacesIt)
     EXPECT_EQ(nas.info()->error, codeNeededText);
 
     ASSERT_TRUE(rig.refreshAfter([&] { nas.submitOTP(QStringLiteral("12 34 56")); }));
+    ASSERT_TRUE(rig.keychainSettled());
     EXPECT_FALSE(nas.needsOTP());
     EXPECT_FALSE(nas.pendingOTP().has_value());
     EXPECT_TRUE(nas.sid().has_value());
@@ -77,7 +79,7 @@ TEST_F(NasClient, TwoStepCodeIsAskedForGivenAndTheDeviceTokenThenReplacesIt)
     EXPECT_EQ(withCode.value(QStringLiteral("otp_code")).toString(), QStringLiteral("123456"));
     EXPECT_EQ(withCode.value(QStringLiteral("enable_device_token")).toString(), QStringLiteral("yes"));
     EXPECT_FALSE(withCode.contains(QStringLiteral("device_id")));
-    const QByteArray token = rig.secrets->secrets.value(QStringLiteral("did-admin"));
+    const QByteArray token = rig.secrets->value(QStringLiteral("nas-token"), QStringLiteral("did-admin"));
     EXPECT_TRUE(token.startsWith("DEVICE-TOKEN-"));
 
     // A later login carries the token and no code, and the NAS takes it.
@@ -109,7 +111,7 @@ TEST_F(NasClient, RefusedLoginsGiveTheirTextsAndHandleTheDeviceToken)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        rig.secrets->secrets.insert(QStringLiteral("did-admin"), "OLD-TOKEN");
+        rig.secrets->put(QStringLiteral("nas-token"), QStringLiteral("did-admin"), "OLD-TOKEN");
         const QJsonObject scenario = c.answer.isString()
             ? QJsonObject{{QStringLiteral("loginBody"), c.answer}}
             : QJsonObject{{QStringLiteral("refuseLogin"), c.answer}};
@@ -117,7 +119,7 @@ TEST_F(NasClient, RefusedLoginsGiveTheirTextsAndHandleTheDeviceToken)
         EXPECT_EQ(nas.info()->error, c.text);
         EXPECT_TRUE(nas.loginBlocked()) << "every refusal waits for the user";
         EXPECT_EQ(nas.needsOTP(), c.needsOTP);
-        EXPECT_EQ(rig.secrets->secrets.contains(QStringLiteral("did-admin")), c.keepsToken);
+        EXPECT_EQ(rig.secrets->contains(QStringLiteral("nas-token"), QStringLiteral("did-admin")), c.keepsToken);
         EXPECT_EQ(rig.dsm.forms().constLast().value(QStringLiteral("device_id")).toString(), QStringLiteral("OLD-TOKEN"));
     }
 }
@@ -164,6 +166,46 @@ TEST_F(NasClient, CallHidesRefusalsExceptALostSession)
     EXPECT_EQ(callX("e").failure.kind, NASFailure::Kind::Unreadable);
     EXPECT_EQ(callX("f").failure.kind, NASFailure::Kind::Error);
     EXPECT_TRUE(rig.dsm.count(QStringLiteral("method=a&_sid=") + *nas.sid()) == 1);
+}
+
+// A NAS that trickles its answer or sends one without end holds no request longer than
+// three idle time-outs, nor more than 4 MiB of it: either ends the request as a transport
+// failure, which does not block. The probe waits only for the status.
+TEST(NasBounds, AnswersThatTrickleOrNeverEndAreCutAsTransportFailures)
+{
+    const QString tooLong = QStringLiteral("NAS에 연결하지 못했어요 (QNetworkReply 5: 요청 시간이 초과됐어요)");
+    const QString tooLarge = QStringLiteral("NAS에 연결하지 못했어요 (QNetworkReply 99: 네트워크 오류가 생겼어요)");
+    struct Case {
+        const char *request;
+        const char *stream;
+        QString error; // none: the refresh succeeds
+    };
+    const Case cases[] = {
+        {"SYNO.Core.System.info", "trickle", tooLong},
+        {"SYNO.Core.System.info", "endless", tooLarge},
+        {"SYNO.API.Auth.login", "trickle", tooLong},
+        {"SYNO.API.Auth.login", "endless", tooLarge},
+        {"probe", "endless", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " " + c.stream);
+        NasRig rig;
+        ASSERT_TRUE(rig.dsm.running());
+        // A trickle's bytes come every 50 ms, well within the idle time-out; an endless
+        // body reaches the limit long before three of them.
+        const auto idle = std::chrono::milliseconds(QByteArray(c.stream) == "trickle" ? 500 : 5000);
+        rig.timings.callTimeout = idle;
+        rig.timings.loginTimeout = idle;
+        rig.configure();
+        rig.dsm.setScenario({{"streams", QJsonObject{{QString::fromLatin1(c.request), QString::fromLatin1(c.stream)}}}});
+        NASSource &nas = rig.make();
+        if (!rig.refreshed()) {
+            ADD_FAILURE() << "the refresh never ended";
+            continue;
+        }
+        EXPECT_EQ(nas.info()->error.value_or(QString()).toStdString(), c.error.toStdString());
+        EXPECT_FALSE(nas.loginBlocked());
+    }
 }
 
 TEST(NasProbe, CertificatesAreCheckedAndOnlyAnAnswerCounts)

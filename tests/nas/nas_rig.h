@@ -44,7 +44,7 @@ struct NasRig {
         preferences->setValue(QString::fromLatin1(prefkey::nasHost), host);
         preferences->setValue(QString::fromLatin1(prefkey::nasUser), user);
         if (password)
-            secrets->secrets.insert(user, password->toUtf8());
+            secrets->put(QStringLiteral("nas-password"), user, password->toUtf8());
     }
     void configure() { configure(dsm.address()); }
 
@@ -88,6 +88,15 @@ struct NasRig {
     bool refresh()
     {
         return refreshAfter([&] { nas->start(); });
+    }
+    // Waits until the keychain calls the monitor asked for so far (saves and removals of
+    // tokens included, which nothing awaits) have run: they run in order.
+    bool keychainSettled()
+    {
+        QObject receiver;
+        bool answered = false;
+        nas->askPasswordStored(QString(), &receiver, [&](bool) { answered = true; });
+        return waitUntil([&] { return answered; });
     }
 
     QStringList noticeTitles() const

@@ -14,16 +14,17 @@ struct KeychainTest : ::testing::Test {
     Keychain keychain{store, log};
 };
 
-TEST_F(KeychainTest, SavedTextReadsBackUnchanged)
+TEST_F(KeychainTest, SavedTextReadsBackUnchangedUnderItsKind)
 {
     for (const QString &value :
          {QStringLiteral("ABCDEFGH"), QStringLiteral("키체인 비밀번호"),
           QStringLiteral("\U0001F511 p\u00e4ss"), QStringLiteral("\ufeffbom"), QString()}) {
-        keychain.save(QStringLiteral("nas-user"), value);
-        EXPECT_EQ(keychain.read(QStringLiteral("nas-user")), value) << value.toStdString();
+        keychain.save(SecretKind::nasPassword, QStringLiteral("nas-user"), value);
+        EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("nas-user")), value) << value.toStdString();
     }
-    EXPECT_EQ(store.secrets.size(), 1);
-    EXPECT_EQ(store.secrets.value(QStringLiteral("nas-user")), QByteArray());
+    EXPECT_EQ(store.items().size(), 1);
+    EXPECT_TRUE(store.contains(QStringLiteral("nas-password"), QStringLiteral("nas-user")));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("nas-user")), std::nullopt);
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
@@ -31,36 +32,61 @@ TEST_F(KeychainTest, BytesThatAreNotUtf8ReadAsNone)
 {
     const QByteArray bad[] = {"\xff\xfe", "ok\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xe2\x82"};
     for (const QByteArray &bytes : bad) {
-        store.secrets.insert(QStringLiteral("bad"), bytes);
-        EXPECT_EQ(keychain.read(QStringLiteral("bad")), std::nullopt) << bytes.toHex().constData();
+        store.put(QStringLiteral("nas-password"), QStringLiteral("bad"), bytes);
+        EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("bad")), std::nullopt) << bytes.toHex().constData();
     }
 }
 
-TEST_F(KeychainTest, MissingAndRemovedAccountsReadAsNone)
+TEST_F(KeychainTest, MissingAndRemovedItemsReadAsNone)
 {
-    EXPECT_EQ(keychain.read(QStringLiteral("pairing")), std::nullopt);
-    keychain.save(QStringLiteral("did-admin"), QStringLiteral("token"));
-    keychain.remove(QStringLiteral("did-admin"));
-    EXPECT_EQ(keychain.read(QStringLiteral("did-admin")), std::nullopt);
-    keychain.remove(QStringLiteral("did-admin"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), std::nullopt);
+    keychain.save(SecretKind::nasToken, QStringLiteral("did-admin"), QStringLiteral("token"));
+    keychain.save(SecretKind::nasPassword, QStringLiteral("did-admin"), QStringLiteral("password"));
+    keychain.remove(SecretKind::nasToken, QStringLiteral("did-admin"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("did-admin")), std::nullopt);
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("did-admin")), QStringLiteral("password"));
+    keychain.remove(SecretKind::nasToken, QStringLiteral("did-admin"));
     EXPECT_TRUE(log.lines.isEmpty());
+}
+
+// An older helper gave its items no kind: each is read once as the kind asked for, then
+// lives on as an item of that kind.
+TEST_F(KeychainTest, AnOlderItemIsTakenOverByTheKindThatReadsIt)
+{
+    store.put(QString(), QStringLiteral("pairing"), "ABCDEFGH");
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(store.items(), (QMap<FakeSecretStore::Key, QByteArray>{{{"pairing", "pairing"}, "ABCDEFGH"}}));
+
+    // An item of the kind comes first; the older one is then left alone.
+    store.put(QString(), QStringLiteral("admin"), "older");
+    store.put(QStringLiteral("nas-password"), QStringLiteral("admin"), "newer");
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("admin")), QStringLiteral("newer"));
+    EXPECT_EQ(store.value(QString(), QStringLiteral("admin")), QByteArray("older"));
+
+    // When the item of the kind cannot be written, the older one stays to be read again.
+    store.failStores = true;
+    store.failStatus = -4;
+    store.put(QString(), QStringLiteral("did-admin"), "TOKEN");
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("did-admin")), QStringLiteral("TOKEN"));
+    EXPECT_EQ(store.value(QString(), QStringLiteral("did-admin")), QByteArray("TOKEN"));
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("Ormelin: 키체인 저장 실패 -4")});
 }
 
 TEST_F(KeychainTest, FailedSaveLogsTheStatusNeverTheValue)
 {
-    keychain.save(QStringLiteral("pairing"), QStringLiteral("ABCDEFGH"));
+    keychain.save(SecretKind::pairing, QStringLiteral("pairing"), QStringLiteral("ABCDEFGH"));
     store.failStores = true;
     store.failStatus = -25308;
-    keychain.save(QStringLiteral("pairing"), QStringLiteral("MX4P9TWZ"));
+    keychain.save(SecretKind::pairing, QStringLiteral("pairing"), QStringLiteral("MX4P9TWZ"));
 
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_EQ(log.lines.front(), QStringLiteral("Ormelin: 키체인 저장 실패 -25308"));
     EXPECT_FALSE(log.lines.front().contains(QStringLiteral("MX4P9TWZ")));
     // A failed write leaves the earlier value rather than nothing.
-    EXPECT_EQ(keychain.read(QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
 
     store.failStatus = 0;
-    keychain.save(QStringLiteral("pairing"), QStringLiteral("MX4P9TWZ"));
+    keychain.save(SecretKind::pairing, QStringLiteral("pairing"), QStringLiteral("MX4P9TWZ"));
     EXPECT_EQ(log.lines.back(), QStringLiteral("Ormelin: 키체인 저장 실패 0"));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/linux/libsecret_store.h"
 
+#include "fakes/fake_system_log.h"
+#include "platform/keychain.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -55,25 +58,59 @@ QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {}
     return tool.readAllStandardOutput();
 }
 
-QByteArray lookup(const char *account)
+// secret-tool's lookup by attributes; with a kind, only items of that kind match.
+QByteArray lookup(const char *account, const char *kind = nullptr)
 {
-    return secretTool({QStringLiteral("lookup"), QStringLiteral("service"),
-                       QString::fromLatin1(service), QStringLiteral("account"),
-                       QString::fromUtf8(account)});
+    QStringList arguments{QStringLiteral("lookup"), QStringLiteral("service"), QString::fromLatin1(service),
+                          QStringLiteral("account"), QString::fromUtf8(account)};
+    if (kind)
+        arguments << QStringLiteral("kind") << QString::fromLatin1(kind);
+    return secretTool(arguments);
 }
 
-TEST(LibsecretStore, StoredSecretsReachTheKeyringByteForByte)
+// Every item of the account, whatever its other attributes, as secret-tool lists them: how
+// many, and their attribute lines (which it writes to its error output).
+struct Listing {
+    qsizetype items = 0;
+    QByteArray attributes;
+};
+
+Listing itemsOf(const char *account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"), QStringLiteral("service"),
+                QString::fromLatin1(service), QStringLiteral("account"), QString::fromUtf8(account)});
+    tool.waitForFinished(20000);
+    return {(QByteArray("\n") + tool.readAllStandardOutput()).count("\n[/"), tool.readAllStandardError()};
+}
+
+void storeWithSecretTool(const char *account, const QByteArray &secret)
+{
+    secretTool({QStringLiteral("store"), QStringLiteral("--label=x"), QStringLiteral("service"),
+                QString::fromLatin1(service), QStringLiteral("account"), QString::fromUtf8(account)},
+               secret);
+}
+
+SecretId pairingItem()
+{
+    return {QStringLiteral("pairing"), QStringLiteral("pairing")};
+}
+
+TEST(LibsecretStore, StoredSecretsReachTheKeyringByteForByteWithTheirKind)
 {
     KEST_IN_SECRET_SESSION("keyring");
     LibsecretStore store(QString::fromLatin1(service));
 
-    ASSERT_TRUE(store.store(QStringLiteral("pairing"), "ABCDEFGH").stored);
-    EXPECT_EQ(lookup("pairing"), QByteArray("ABCDEFGH"));
+    ASSERT_TRUE(store.store(pairingItem(), "ABCDEFGH").stored);
+    EXPECT_EQ(lookup("pairing", "pairing"), QByteArray("ABCDEFGH"));
+    EXPECT_EQ(lookup("pairing"), QByteArray("ABCDEFGH")) << "a lookup without the kind finds it too";
 
     const QByteArray korean = QStringLiteral("키체인 비밀 ✓").toUtf8();
-    ASSERT_TRUE(store.store(QStringLiteral("나스"), korean).stored);
-    EXPECT_EQ(lookup("나스"), korean);
-    EXPECT_EQ(store.read(QStringLiteral("나스")), korean);
+    const SecretId nas{QStringLiteral("nas-password"), QStringLiteral("나스")};
+    ASSERT_TRUE(store.store(nas, korean).stored);
+    EXPECT_EQ(lookup("나스", "nas-password"), korean);
+    EXPECT_EQ(store.read(nas), korean);
 }
 
 TEST(LibsecretStore, SecondStoreReplacesTheItemInPlace)
@@ -81,46 +118,122 @@ TEST(LibsecretStore, SecondStoreReplacesTheItemInPlace)
     KEST_IN_SECRET_SESSION("keyring");
     LibsecretStore store(QString::fromLatin1(service));
 
-    ASSERT_TRUE(store.store(QStringLiteral("pairing"), "ABCDEFGH").stored);
-    ASSERT_TRUE(store.store(QStringLiteral("pairing"), "MX4P9TWZ").stored);
+    ASSERT_TRUE(store.store(pairingItem(), "ABCDEFGH").stored);
+    ASSERT_TRUE(store.store(pairingItem(), "MX4P9TWZ").stored);
 
-    const QByteArray listing =
-        secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"),
-                    QString::fromLatin1(service), QStringLiteral("account"),
-                    QStringLiteral("pairing")});
-    EXPECT_EQ((QByteArray("\n") + listing).count("\n[/"), 1) << listing.constData();
-    EXPECT_EQ(store.read(QStringLiteral("pairing")), QByteArray("MX4P9TWZ"));
+    EXPECT_EQ(itemsOf("pairing").items, 1);
+    EXPECT_EQ(store.read(pairingItem()), QByteArray("MX4P9TWZ"));
 }
 
-TEST(LibsecretStore, ReadsItemsOtherClientsWroteAndMissingOnesAsNone)
+TEST(LibsecretStore, ItemsWithoutAKindAreFoundOnlyAsSuch)
 {
     KEST_IN_SECRET_SESSION("keyring");
     LibsecretStore store(QString::fromLatin1(service));
 
     // Bytes that are no valid UTF-8 come back exactly; judging them is the
     // caller's job.
-    secretTool({QStringLiteral("store"), QStringLiteral("--label=x"), QStringLiteral("service"),
-                QString::fromLatin1(service), QStringLiteral("account"), QStringLiteral("bad")},
-               "\xff\xfe");
-    EXPECT_EQ(store.read(QStringLiteral("bad")), QByteArray("\xff\xfe"));
+    storeWithSecretTool("bad", "\xff\xfe");
+    EXPECT_EQ(store.read({QString(), QStringLiteral("bad")}), QByteArray("\xff\xfe"));
+    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("bad")}), std::nullopt)
+        << "an item without a kind is no item of a kind";
 
-    EXPECT_EQ(store.read(QStringLiteral("never-saved")), std::nullopt);
+    // And an item with a kind is no item without one.
+    ASSERT_TRUE(store.store({QStringLiteral("nas-token"), QStringLiteral("did-bob")}, "token").stored);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-bob")}), std::nullopt);
+
+    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("never-saved")}), std::nullopt);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("never-saved")}), std::nullopt);
     // The same account under another service is another secret.
-    EXPECT_EQ(LibsecretStore(QStringLiteral("other.service")).read(QStringLiteral("bad")),
+    EXPECT_EQ(LibsecretStore(QStringLiteral("other.service")).read({QString(), QStringLiteral("bad")}),
               std::nullopt);
 }
 
-TEST(LibsecretStore, RemoveDeletesTheItemAndIgnoresMissingOnes)
+TEST(LibsecretStore, RemoveDeletesThatItemOnly)
 {
     KEST_IN_SECRET_SESSION("keyring");
     LibsecretStore store(QString::fromLatin1(service));
 
-    ASSERT_TRUE(store.store(QStringLiteral("did-admin"), "token").stored);
-    store.remove(QStringLiteral("did-admin"));
-    EXPECT_EQ(store.read(QStringLiteral("did-admin")), std::nullopt);
-    EXPECT_TRUE(lookup("did-admin").isEmpty());
-    store.remove(QStringLiteral("did-admin"));
-    store.remove(QStringLiteral("never-saved"));
+    const SecretId token{QStringLiteral("nas-token"), QStringLiteral("did-admin")};
+    const SecretId password{QStringLiteral("nas-password"), QStringLiteral("did-admin")};
+    // First: an item written with fewer attributes replaces any item that has them all.
+    storeWithSecretTool("did-admin", "older");
+    ASSERT_TRUE(store.store(token, "token").stored);
+    ASSERT_TRUE(store.store(password, "password").stored);
+    ASSERT_EQ(itemsOf("did-admin").items, 3);
+
+    store.remove(token);
+    EXPECT_EQ(store.read(token), std::nullopt);
+    EXPECT_EQ(store.read(password), QByteArray("password"));
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}), QByteArray("older"));
+
+    store.remove({QString(), QStringLiteral("did-admin")});
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}), std::nullopt);
+    EXPECT_EQ(store.read(password), QByteArray("password"));
+    EXPECT_EQ(itemsOf("did-admin").items, 1);
+
+    store.remove(token);
+    store.remove({QStringLiteral("pairing"), QStringLiteral("never-saved")});
+}
+
+// The keychain on the real keyring: NAS users whose names are the pairing account and
+// another user's token account, and items written by the helper before kinds existed.
+TEST(KeychainOnAKeyring, NASUsersNamedLikeOtherSecretsKeepTheirOwn)
+{
+    KEST_IN_SECRET_SESSION("keyring");
+    LibsecretStore store(QString::fromLatin1(service));
+    FakeSystemLog log;
+    const Keychain keychain(store, log);
+    const QString pairing = QStringLiteral("pairing");
+    const QString bobsToken = Keychain::tokenAccount(QStringLiteral("bob"));
+
+    keychain.save(SecretKind::pairing, pairing, QStringLiteral("ABCDEFGH"));
+    keychain.save(SecretKind::nasPassword, pairing, QStringLiteral("user pairing's password"));
+    keychain.save(SecretKind::nasToken, bobsToken, QStringLiteral("bob's token"));
+    keychain.save(SecretKind::nasPassword, bobsToken, QStringLiteral("user did-bob's password"));
+
+    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, pairing), QStringLiteral("user pairing's password"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken), QStringLiteral("bob's token"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken), QStringLiteral("user did-bob's password"));
+    EXPECT_EQ(lookup("pairing", "pairing"), QByteArray("ABCDEFGH"));
+    EXPECT_EQ(lookup("did-bob", "nas-token"), QByteArray("bob's token"));
+
+    // The NAS asks bob for a code again: his token goes, user did-bob's password stays.
+    keychain.remove(SecretKind::nasToken, bobsToken);
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken), std::nullopt);
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken), QStringLiteral("user did-bob's password"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing), QStringLiteral("ABCDEFGH"));
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST(KeychainOnAKeyring, ItemsOfAnOlderHelperAreReadAndWrittenAgainWithTheirKind)
+{
+    KEST_IN_SECRET_SESSION("keyring");
+    LibsecretStore store(QString::fromLatin1(service));
+    FakeSystemLog log;
+    const Keychain keychain(store, log);
+    // As the helper wrote them before: service and account only.
+    storeWithSecretTool("pairing", "ABCDEFGH");
+    storeWithSecretTool("admin", "pw");
+    storeWithSecretTool("did-admin", "TOKEN");
+
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("admin")), QStringLiteral("pw"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("did-admin")), QStringLiteral("TOKEN"));
+    for (const auto &[account, kind] : {std::pair{"pairing", "pairing"}, std::pair{"admin", "nas-password"},
+                                        std::pair{"did-admin", "nas-token"}}) {
+        const Listing listing = itemsOf(account);
+        EXPECT_EQ(listing.items, 1) << account;
+        EXPECT_TRUE(listing.attributes.contains(QByteArray("attribute.kind = ") + kind)) << listing.attributes.constData();
+    }
+    EXPECT_EQ(lookup("pairing", "pairing"), QByteArray("ABCDEFGH"));
+    EXPECT_EQ(lookup("admin", "nas-password"), QByteArray("pw"));
+    EXPECT_EQ(lookup("did-admin", "nas-token"), QByteArray("TOKEN"));
+
+    // Read again, now from the items with a kind; a missing kind reads as none.
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("admin")), std::nullopt);
+    EXPECT_TRUE(log.lines.isEmpty());
 }
 
 TEST(LibsecretStore, WithoutASessionBusEveryCallFailsCleanly)
@@ -128,10 +241,12 @@ TEST(LibsecretStore, WithoutASessionBusEveryCallFailsCleanly)
     KEST_IN_SECRET_SESSION("nobus");
     LibsecretStore store(QString::fromLatin1(service));
 
-    const SecretStore::Outcome outcome = store.store(QStringLiteral("pairing"), "ABCDEFGH");
+    const SecretStore::Outcome outcome = store.store(pairingItem(), "ABCDEFGH");
     EXPECT_FALSE(outcome.stored);
-    EXPECT_EQ(store.read(QStringLiteral("pairing")), std::nullopt);
-    store.remove(QStringLiteral("pairing"));
+    EXPECT_EQ(store.read(pairingItem()), std::nullopt);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("pairing")}), std::nullopt);
+    store.remove(pairingItem());
+    store.remove({QString(), QStringLiteral("pairing")});
 }
 
 TEST(LibsecretStore, AServiceThatNeverAnswersIsGivenUpOnAfterTheLimit)
@@ -143,9 +258,11 @@ TEST(LibsecretStore, AServiceThatNeverAnswersIsGivenUpOnAfterTheLimit)
     // before that.
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(store.store(QStringLiteral("pairing"), "ABCDEFGH").stored);
-    EXPECT_EQ(store.read(QStringLiteral("pairing")), std::nullopt);
-    store.remove(QStringLiteral("pairing"));
+    EXPECT_FALSE(store.store(pairingItem(), "ABCDEFGH").stored);
+    EXPECT_EQ(store.read(pairingItem()), std::nullopt);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("pairing")}), std::nullopt);
+    store.remove(pairingItem());
+    store.remove({QString(), QStringLiteral("pairing")});
     EXPECT_LT(clock.elapsed(), 15000);
 }
 

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -48,13 +47,13 @@ int main(int argc, char *argv[])
     auto log = std::make_shared<StderrLog>();
     kest::NASSetup setup{preferences, secrets, log, std::make_shared<SilentNotifier>()};
     kest::NASSource nas(setup);
-    kest::NASSettings view(nas, secrets, log, [] {});
+    kest::NASSettings view(nas, [] {});
     view.show();
     view.findChild<QLineEdit *>(QStringLiteral("host"))->setText(args[2]);
     view.findChild<QLineEdit *>(QStringLiteral("user"))->setText(args[3]);
     auto *password = view.findChild<QLineEdit *>(QStringLiteral("password"));
     password->setText(args[4]);
     view.findChild<QPushButton *>(QStringLiteral("save"))->click();
-    QThreadPool::globalInstance()->waitForDone();
+    // The monitor, destroyed last, runs its keychain calls still waiting (the save) first.
     return password->text().isEmpty() ? 0 : 1;
 }

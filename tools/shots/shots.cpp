@@ -50,7 +50,7 @@ struct Scene {
         if (nas) {
             fakes.preferences->setValue(QStringLiteral("nasHost"), QStringLiteral("127.0.0.1:9,127.0.0.2:9"));
             fakes.preferences->setValue(QStringLiteral("nasUser"), QStringLiteral("admin"));
-            fakes.secrets->secrets.insert(QStringLiteral("admin"), "stored");
+            fakes.secrets->put(QStringLiteral("nas-password"), QStringLiteral("admin"), "stored");
         }
         fakes.bookmarks->setInstalled({kest::Browser::safari, kest::Browser::chrome});
         server = std::make_unique<kest::Server>(fakes.platform());

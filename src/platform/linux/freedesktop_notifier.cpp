@@ -27,11 +27,25 @@ void FreedesktopNotifier::requestAuthorization(std::function<void(bool granted)>
         QTimer::singleShot(0, this, [answer = std::move(answer)] { answer(false); });
         return;
     }
+    askCapabilities([answer = std::move(answer)](std::optional<QStringList> capabilities) {
+        answer(capabilities.has_value());
+    });
+}
+
+void FreedesktopNotifier::askCapabilities(std::function<void(std::optional<QStringList>)> answer)
+{
     const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [answer = std::move(answer)](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, answer = std::move(answer)](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        answer(!QDBusPendingReply<QStringList>(*w).isError());
+        const QDBusPendingReply<QStringList> reply(*w);
+        if (reply.isError()) {
+            answer(std::nullopt);
+            return;
+        }
+        // The service may have been replaced since the last answer; this one counts now.
+        bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+        answer(reply.value());
     });
 }
 
@@ -41,11 +55,30 @@ void FreedesktopNotifier::post(const Notice &notice, std::function<void(bool del
         QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
         return;
     }
+    // Whether the body is read as markup is known from the service's capabilities.
+    if (!bodyMarkup_) {
+        askCapabilities([this, notice, done = std::move(done)](std::optional<QStringList> capabilities) mutable {
+            if (!capabilities) {
+                done(false);
+                return;
+            }
+            notify(notice, std::move(done));
+        });
+        return;
+    }
+    notify(notice, std::move(done));
+}
+
+void FreedesktopNotifier::notify(const Notice &notice, std::function<void(bool delivered)> done)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     QVariantMap hints;
     if (!notice.sound)
         hints.insert(QStringLiteral("suppress-sound"), true);
-    call << appName << shown_.value(notice.identifier) << QString() << notice.title << notice.body << QStringList()
+    // A service that reads bodies as markup would take the "<", ">" and "&" of an address or
+    // a failure text for markup; escaped, they show as written.
+    const QString body = *bodyMarkup_ ? notice.body.toHtmlEscaped() : notice.body;
+    call << appName << shown_.value(notice.identifier) << QString() << notice.title << body << QStringList()
          << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kest {
 namespace {
@@ -16,13 +17,15 @@ namespace {
 const SecretSchema *genericSchema()
 {
     // Without name matching, neither lookups nor writes involve the schema
-    // name: items are identified by their two attributes alone.
+    // name: items are identified by their attributes alone. "kind" tells the
+    // helper's kinds of secret apart; items of older helpers have none.
     static const SecretSchema schema = {
         "org.freedesktop.Secret.Generic",
         SECRET_SCHEMA_DONT_MATCH_NAME,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"kind", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -71,6 +74,47 @@ struct ErrorHolder {
     ~ErrorHolder() { g_clear_error(&error); }
 };
 
+// The items of the service and account that carry no kind: an attribute search
+// matches every item holding the attributes asked for, so those with a kind are
+// left out by hand.
+class OlderItems {
+public:
+    OlderItems(const QByteArray &service, const QByteArray &account, GCancellable *cancellable)
+    {
+        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char *>("service"), const_cast<char *>(service.constData()));
+        g_hash_table_insert(attributes, const_cast<char *>("account"), const_cast<char *>(account.constData()));
+        ErrorHolder failure;
+        GList *found = secret_service_search_sync(
+            nullptr, genericSchema(), attributes,
+            SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), cancellable,
+            &failure.error);
+        g_hash_table_unref(attributes);
+        for (GList *entry = found; entry; entry = entry->next) {
+            auto *item = static_cast<::SecretItem *>(entry->data);
+            GHashTable *held = secret_item_get_attributes(item);
+            if (!g_hash_table_contains(held, "kind"))
+                items_.push_back(item);
+            else
+                g_object_unref(item);
+            g_hash_table_unref(held);
+        }
+        g_list_free(found);
+    }
+    ~OlderItems()
+    {
+        for (::SecretItem *item : items_)
+            g_object_unref(item);
+    }
+    OlderItems(const OlderItems &) = delete;
+    OlderItems &operator=(const OlderItems &) = delete;
+
+    const std::vector<::SecretItem *> &items() const { return items_; }
+
+private:
+    std::vector<::SecretItem *> items_;
+};
+
 } // namespace
 
 LibsecretStore::LibsecretStore(QString service, std::chrono::milliseconds limit)
@@ -79,14 +123,22 @@ LibsecretStore::LibsecretStore(QString service, std::chrono::milliseconds limit)
 {
 }
 
-std::optional<QByteArray> LibsecretStore::read(const QString &account)
+std::optional<QByteArray> LibsecretStore::read(const SecretId &item)
 {
-    const QByteArray name = account.toUtf8();
+    const QByteArray account = item.account.toUtf8();
     Deadline deadline(limit_);
-    ErrorHolder failure;
-    SecretValue *value = secret_password_lookup_binary_sync(
-        genericSchema(), deadline.cancellable(), &failure.error, "service",
-        service_.constData(), "account", name.constData(), nullptr);
+    SecretValue *value = nullptr;
+    if (item.kind.isEmpty()) {
+        const OlderItems older(service_, account, deadline.cancellable());
+        if (!older.items().empty())
+            value = secret_item_get_secret(older.items().front());
+    } else {
+        const QByteArray kind = item.kind.toUtf8();
+        ErrorHolder failure;
+        value = secret_password_lookup_binary_sync(genericSchema(), deadline.cancellable(), &failure.error,
+                                                   "service", service_.constData(), "account",
+                                                   account.constData(), "kind", kind.constData(), nullptr);
+    }
     if (!value)
         return std::nullopt;
     gsize length = 0;
@@ -96,31 +148,42 @@ std::optional<QByteArray> LibsecretStore::read(const QString &account)
     return secret;
 }
 
-SecretStore::Outcome LibsecretStore::store(const QString &account, const QByteArray &secret)
+SecretStore::Outcome LibsecretStore::store(const SecretId &item, const QByteArray &secret)
 {
-    const QByteArray name = account.toUtf8();
+    const QByteArray account = item.account.toUtf8();
+    const QByteArray kind = item.kind.toUtf8();
     SecretValue *value = secret_value_new(secret.constData(), secret.size(), "text/plain");
     Deadline deadline(limit_);
     ErrorHolder failure;
     // The Secret Service replaces an item with the same attributes in place, so
     // there is never a moment without the old or the new secret.
     const gboolean stored = secret_password_store_binary_sync(
-        genericSchema(), SECRET_COLLECTION_DEFAULT, name.constData(), value,
-        deadline.cancellable(), &failure.error, "service", service_.constData(), "account",
-        name.constData(), nullptr);
+        genericSchema(), SECRET_COLLECTION_DEFAULT, account.constData(), value, deadline.cancellable(),
+        &failure.error, "service", service_.constData(), "account", account.constData(), "kind",
+        kind.constData(), nullptr);
     secret_value_unref(value);
     if (stored)
         return {true, 0};
     return {false, failure.error ? failure.error->code : -1};
 }
 
-void LibsecretStore::remove(const QString &account)
+void LibsecretStore::remove(const SecretId &item)
 {
-    const QByteArray name = account.toUtf8();
+    const QByteArray account = item.account.toUtf8();
     Deadline deadline(limit_);
+    if (item.kind.isEmpty()) {
+        // Never a clear by service and account: that would match every kind.
+        const OlderItems older(service_, account, deadline.cancellable());
+        for (::SecretItem *found : older.items()) {
+            ErrorHolder failure;
+            secret_item_delete_sync(found, deadline.cancellable(), &failure.error);
+        }
+        return;
+    }
+    const QByteArray kind = item.kind.toUtf8();
     ErrorHolder failure;
-    secret_password_clear_sync(genericSchema(), deadline.cancellable(), &failure.error,
-                               "service", service_.constData(), "account", name.constData(),
+    secret_password_clear_sync(genericSchema(), deadline.cancellable(), &failure.error, "service",
+                               service_.constData(), "account", account.constData(), "kind", kind.constData(),
                                nullptr);
 }
 

@@ -1,10 +1,10 @@
 #include "server/server.h"
 
+#include "platform/keychain_queue.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
 #include "platform/service_discovery.h"
 #include "protocol/pairing.h"
-#include "platform/keychain.h"
 #include "server/links/link_retries.h"
 
 namespace kest {
@@ -15,16 +15,32 @@ void Server::setPairingCode(const QString &text)
     if (code.size() != Pairing::codeLength)
         return;
 
-    // Saved and read back. When the keychain refuses the code, the read-back shows it and
-    // the code is stored nowhere: it works until the helper quits (the keychain logs the
-    // refusal, without the code).
-    const Keychain keychain(*m_platform.secrets, *m_platform.log);
-    keychain.save(QString::fromLatin1(Keychain::pairingAccount), code);
-    keychain.read(QString::fromLatin1(Keychain::pairingAccount));
+    // Saved and read back, then derived, on the keychain's thread: a keyring may wait on an
+    // unlock prompt, and the derivation takes some 60 ms. When the keychain refuses the code,
+    // the read-back shows it and the code is stored nowhere: it works until the helper quits
+    // (the keychain logs the refusal, without the code).
+    const quint64 entry = ++m_pairingEntries;
+    m_keychain->ask(
+        this,
+        [code](const Keychain &keychain) {
+            const QString account = QString::fromLatin1(Keychain::pairingAccount);
+            keychain.save(SecretKind::pairing, account, code);
+            keychain.read(SecretKind::pairing, account);
+            return Pairing::deriveKey(code);
+        },
+        [this, entry](std::optional<QByteArray> key) {
+            // Codes typed in quick succession: only the last one entered is applied.
+            if (entry == m_pairingEntries)
+                applyPairingKey(std::move(key));
+        });
+}
+
+void Server::applyPairingKey(std::optional<QByteArray> key)
+{
     // A code left in the preferences by an older helper is never used again.
     preferences().remove(QString::fromLatin1(prefkey::pairingCode));
 
-    setPairingKey(Pairing::deriveKey(code));
+    setPairingKey(std::move(key));
     setPairFailed(false);
     const QList<Endpoint> linked = links().keys();
     for (const Endpoint &endpoint : linked)

@@ -27,7 +27,7 @@ TEST(NasExtras, ATabletWantingTheNasReceivesItsFiguresInsideTheExtras)
     DispatchRig rig([&](FakeServerPlatform &fakes) {
         fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), dsm.address());
         fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
-        fakes.secrets->secrets.insert(QStringLiteral("admin"), "pw");
+        fakes.secrets->put(QStringLiteral("nas-password"), QStringLiteral("admin"), "pw");
     });
     rig.server->installSourceCallbacks();
     rig.server->setClients(1);

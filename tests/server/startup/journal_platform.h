@@ -30,13 +30,13 @@ inline void note(const Journal &journal, const QString &entry)
 class JournaledSecrets final : public SecretStore {
 public:
     JournaledSecrets(std::shared_ptr<SecretStore> inner, Journal journal) : inner_(std::move(inner)), journal_(std::move(journal)) {}
-    std::optional<QByteArray> read(const QString &account) override
+    std::optional<QByteArray> read(const SecretId &item) override
     {
-        note(journal_, QStringLiteral("keychain ") + account);
-        return inner_->read(account);
+        note(journal_, QStringLiteral("keychain ") + item.account);
+        return inner_->read(item);
     }
-    Outcome store(const QString &account, const QByteArray &secret) override { return inner_->store(account, secret); }
-    void remove(const QString &account) override { inner_->remove(account); }
+    Outcome store(const SecretId &item, const QByteArray &secret) override { return inner_->store(item, secret); }
+    void remove(const SecretId &item) override { inner_->remove(item); }
 
 private:
     std::shared_ptr<SecretStore> inner_;

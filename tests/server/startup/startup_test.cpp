@@ -2,11 +2,15 @@
 #include "server/recording_link.h"
 #include "server/startup/journal_platform.h"
 
+#include "build_settings.h"
+#include "fakes/gated_secret_store.h"
+
 #include "protocol/pairing.h"
 #include "platform/keychain.h"
 #include "support/wait.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -37,7 +41,8 @@ TEST(StartUp, ConstructionLoadsTheKeyAndUsageThenStartRunsEveryStepInOrder)
 {
     JournalPlatform j;
     StartedServer s(j.platform());
-    EXPECT_EQ(*j.journal, (QStringList{"keychain pairing", "preference pairingCode", "preference usage"}));
+    // The keychain is read too, but off the main thread (see below).
+    EXPECT_EQ(*j.journal, (QStringList{"preference pairingCode", "preference usage"}));
     j.journal->clear();
 
     j.watchTimers(*s.server);
@@ -105,25 +110,61 @@ TEST(StartUp, TimersRepeatPreciselyAndFirstFireOnePeriodAfterStart)
 TEST(StartUp, KeyFromTheKeychainElseFromAnOlderHelpersPreference)
 {
     struct Case {
+        const char *kind; // of the keychain item; "" as an older helper wrote it
         const char *keychain;
         const char *preference;
         const char *keyOf;
     };
-    for (const Case c : {Case{"ABCDEFGH", "JKMNPQRS", "ABCDEFGH"}, Case{nullptr, "jkmn-pqrs", "JKMNPQRS"},
-                         Case{nullptr, nullptr, nullptr}}) {
+    for (const Case c : {Case{"pairing", "ABCDEFGH", "JKMNPQRS", "ABCDEFGH"}, Case{"", "ABCDEFGH", nullptr, "ABCDEFGH"},
+                         Case{"nas-password", "ABCDEFGH", nullptr, nullptr}, Case{"", nullptr, "jkmn-pqrs", "JKMNPQRS"},
+                         Case{"", nullptr, nullptr, nullptr}}) {
+        SCOPED_TRACE(std::string(c.kind) + " " + (c.keyOf ? c.keyOf : "none"));
         FakeServerPlatform fakes;
         if (c.keychain)
-            fakes.secrets->secrets.insert(QString::fromLatin1(Keychain::pairingAccount), c.keychain);
+            fakes.secrets->put(QString::fromLatin1(c.kind), QStringLiteral("pairing"), c.keychain);
         if (c.preference)
             fakes.preferences->setValue(QString::fromLatin1(prefkey::pairingCode), QString::fromLatin1(c.preference));
         const Server server(fakes.platform());
+        ASSERT_TRUE(waitUntil([&] { return server.pairingLoaded(); }));
         if (c.keyOf)
-            EXPECT_EQ(server.pairingKey(), Pairing::deriveKey(QString::fromLatin1(c.keyOf))) << c.keyOf;
+            EXPECT_EQ(server.pairingKey(), Pairing::deriveKey(QString::fromLatin1(c.keyOf)));
         else
             EXPECT_FALSE(server.paired());
         // Read, never written or removed at start-up.
         EXPECT_EQ(fakes.preferences->contains(QString::fromLatin1(prefkey::pairingCode)), c.preference != nullptr);
+        if (c.keychain && c.keyOf)
+            EXPECT_EQ(fakes.secrets->items(), (QMap<FakeSecretStore::Key, QByteArray>{{{"pairing", "pairing"}, c.keychain}}))
+                << "an older item is written again with its kind";
     }
+}
+
+// Start-up reads the keychain and derives the key off the main thread; the server counts as
+// unpaired until they are done, and the stored key then comes in as a code entered would.
+TEST(StartUp, TheStoredKeyArrivesOnceTheKeychainAnswers)
+{
+    FakeServerPlatform fakes;
+    fakes.secrets->put(QStringLiteral("pairing"), QStringLiteral("pairing"), "ABCDEFGH");
+    auto keyring = std::make_shared<GatedSecretStore>(fakes.secrets);
+    keyring->close();
+    ServerPlatform platform = fakes.platform();
+    platform.secrets = keyring;
+    PskTablet tablet(opensslKeyHex("ABCDEFGH", build::pairingSalt));
+    ASSERT_TRUE(tablet.listening());
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(tablet));
+    auto server = makeLinkServer(platform);
+    server->startBrowsing();
+    ASSERT_TRUE(waitUntil([&] { return keyring->waiting() == 1 && server->browser()->results().size() == 1; }));
+    EXPECT_FALSE(server->pairingLoaded());
+    EXPECT_FALSE(server->paired());
+    EXPECT_TRUE(server->links().isEmpty()) << "no link before the key";
+
+    QSignalSpy loaded(server.get(), &Server::pairingLoadedChanged);
+    keyring->open();
+    ASSERT_TRUE(waitUntil([&] { return server->pairingLoaded(); }));
+    EXPECT_EQ(server->pairingKey(), Pairing::deriveKey(u"ABCDEFGH"));
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return readied(tablet, 1); }, 10s)) << "the tablet already found is linked";
+    EXPECT_FALSE(keyring->calledOnMainThread());
 }
 
 TEST(StartUp, WithoutAPairingCodeEverythingStartsAndNoLinkIsMade)
