@@ -39,8 +39,12 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject *parent) : QObject(
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        // A signal ignored by whoever started the helper (SIGHUP under nohup) stays ignored.
+        if (::sigaction(quitSignals[i], nullptr, &m_former[i]) == 0 && m_former[i].sa_handler == SIG_IGN)
+            continue;
         ::sigaction(quitSignals[i], &action, &m_former[i]);
+    }
 }
 
 QuitSignals::~QuitSignals()

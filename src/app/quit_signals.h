@@ -12,7 +12,8 @@ namespace kest {
 
 // Ends the helper through its own quit on SIGTERM (logout, `systemctl --user stop`), SIGINT
 // and SIGHUP, instead of the default action that leaves children and temporary folders
-// behind. The handler only writes the signal's number into a pipe; a notifier on the main
+// behind; one that was ignored when the helper started (SIGHUP under nohup) stays ignored.
+// The handler only writes the signal's number into a pipe; a notifier on the main
 // thread reads it and runs `quit` there. One per process; made right after the application
 // object, so a signal during start-up ends the helper as soon as its event loop runs.
 class QuitSignals : public QObject {
