@@ -1,4 +1,6 @@
+#include "app/helper_quit.h"
 #include "app/ormelin_app.h"
+#include "app/quit_signals.h"
 #include "app/shell.h"
 #include "app/translations.h"
 #include "platform/linux/display_session.h"
@@ -23,6 +25,7 @@ int main(int argc, char *argv[])
     int argumentCount = int(arguments.size());
     arguments.push_back(nullptr);
     QApplication app(argumentCount, arguments.data());
+    const kest::QuitSignals quitSignals(kest::quitHelper);
     kest::installTranslations(kest::installedTranslationsFolder());
     kest::OrmelinApp ormelin;
     kest::Shell shell(ormelin.server(), kest::helperShellParts(ormelin.server()));

@@ -1,6 +1,7 @@
 #include "app/ormelin_app.h"
 
 #include "build_settings.h"
+#include "platform/helper_ending.h"
 #include "server/server.h"
 
 #include <QApplication>
@@ -30,6 +31,9 @@ OrmelinApp::OrmelinApp()
 
 OrmelinApp::~OrmelinApp()
 {
+    // The helper is ending: its workers stop early and kill the tools and thumbnailers they
+    // wait for, so joining them is prompt.
+    const HelperEnding ending;
     Server::endShared();
 }
 

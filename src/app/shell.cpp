@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "app/helper_quit.h"
 #include "app/login_item.h"
 #include "app/tray_icon.h"
 #include "platform/preference_keys.h"
@@ -20,7 +21,7 @@ Shell::Shell(Server &server, ShellParts parts, QObject *parent)
     , server_(server)
     , needsSetup_(std::move(parts.needsSetup))
     , relaunchedBySetup_(parts.relaunchedBySetup)
-    , windows_(server, std::move(parts.contents), [] { QCoreApplication::quit(); })
+    , windows_(server, std::move(parts.contents), quitHelper)
 {
     MenuActions actions{
         .openSupportPage =
@@ -32,7 +33,7 @@ Shell::Shell(Server &server, ShellParts parts, QObject *parent)
         .openSettings = [this] { windows_.showHelperSettings(); },
         .openBookmarkPermission = [this] { windows_.openBookmarkPermission(); },
         .openNASWindow = [this] { windows_.openNASScene(); },
-        .quit = [] { QCoreApplication::quit(); },
+        .quit = quitHelper,
     };
     QGuiApplication::setWindowIcon(TrayIcon::appIcon());
     tray_ = std::make_unique<TrayIcon>(server_, std::move(actions));

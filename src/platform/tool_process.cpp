@@ -1,5 +1,8 @@
 #include "platform/tool_process.h"
 
+#include "platform/child_processes.h"
+#include "platform/helper_ending.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +13,8 @@ ToolProcess runToolProcess(const QString &program, const QStringList &arguments,
 {
     const QDeadlineTimer deadline = timeLimitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeLimitMs);
     ToolProcess run;
+    if (helperIsEnding())
+        return run;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -20,20 +25,14 @@ ToolProcess runToolProcess(const QString &program, const QStringList &arguments,
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         process.setProcessEnvironment(environment);
     }
+    leadOwnProcessGroup(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return run;
     run.started = true;
     run.pid = process.processId();
-    while (process.waitForReadyRead(int(deadline.remainingTime())))
-        run.output += process.readAllStandardOutput();
-    process.waitForFinished(int(deadline.remainingTime()));
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-        run.timedOut = true;
-    }
-    run.output += process.readAllStandardOutput();
+    // Killed at the time limit, or with its group when the helper is ending.
+    run.timedOut = !awaitChild(process, deadline, &run.output);
     run.exitedNormally = process.exitStatus() == QProcess::NormalExit;
     run.exitCode = process.exitCode();
     return run;

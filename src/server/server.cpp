@@ -68,8 +68,10 @@ Server::Server(ServerPlatform platform, QObject *parent)
 
 Server::~Server()
 {
-    // Renders not yet started are dropped rather than waited for.
+    // Jobs not yet started are dropped rather than waited for; the running ones are joined.
     m_thumbnailPool.clear();
+    m_userInitiatedPool.clear();
+    m_utilityPool.clear();
     qDeleteAll(std::exchange(m_timers, {}));
 }
 

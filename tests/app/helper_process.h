@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace kest::test {
@@ -51,10 +53,13 @@ public:
     // Sets a variable of the helpers' environment for the copies started after it.
     void setEnvironment(const QString &name, const QString &value) { env_.insert(name, value); }
 
-    QProcess &start()
+    // `inChild` runs in the new process before the helper is executed.
+    QProcess &start(std::function<void()> inChild = {})
     {
         auto *p = new QProcess;
         started_.append(p);
+        if (inChild)
+            p->setChildProcessModifier(inChild);
         p->setProcessEnvironment(env_);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QStringLiteral(KEST_HELPER), {});

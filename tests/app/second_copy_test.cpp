@@ -1,10 +1,8 @@
 #include "app/helper_process.h"
+#include "app/large_icon_apps.h"
 #include "support/wait.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -40,30 +38,9 @@ TEST(SecondCopy, TheOlderHelperQuitsCleanlyAndTheNewerStays)
     ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
     EXPECT_EQ(third.state(), QProcess::Running);
     ::kill(pid_t(third.processId()), SIGTERM);
-    EXPECT_TRUE(third.waitForFinished(10000));
-}
-
-// Installs applications whose icons are large pictures, so that the application scan a
-// starting helper runs on a worker is still reading icons when it is asked to quit.
-void installApplicationsWithLargeIcons(const QString &dataHome, int count)
-{
-    QImage noise(1600, 1600, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            line[x] = random.generate();
-    }
-    const QString icon = dataHome + QStringLiteral("/large-icon.png");
-    ASSERT_TRUE(noise.save(icon));
-    const QString applications = dataHome + QStringLiteral("/applications");
-    ASSERT_TRUE(QDir().mkpath(applications));
-    for (int i = 0; i < count; ++i) {
-        QFile entry(QStringLiteral("%1/large-icon-%2.desktop").arg(applications).arg(i));
-        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Large icon %1\n"
-                                   "Exec=true\nIcon=%2\n").arg(i).arg(icon).toUtf8());
-    }
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_EQ(third.exitStatus(), QProcess::NormalExit) << "SIGTERM runs the helper's own quit";
+    EXPECT_EQ(third.exitCode(), 0);
 }
 
 // The application scan (and the other workers) must be over before the application object

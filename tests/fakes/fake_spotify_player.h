@@ -27,10 +27,11 @@ public:
         m_pressed.append(button);
     }
 
-    void setReading(std::optional<NowPlaying> state)
+    // The state and where its cover lies (none when empty).
+    void setReading(std::optional<NowPlaying> state, const QUrl &artUrl = {})
     {
         QMutexLocker lock(&m_mutex);
-        m_reading = state ? std::optional<MprisReading>(MprisReading{*state, {}}) : std::nullopt;
+        m_reading = state ? std::optional<MprisReading>(MprisReading{*state, artUrl}) : std::nullopt;
     }
     QList<MediaButton> pressed() const
     {

@@ -1,5 +1,7 @@
 #include "app/setup/relaunch.h"
 
+#include "app/helper_quit.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -16,7 +18,7 @@ bool startRelaunch(const QString &program)
 void relaunchApp()
 {
     startRelaunch(QCoreApplication::applicationFilePath());
-    QCoreApplication::quit();
+    quitHelper();
 }
 
 } // namespace kest

@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_thumbnailers.h"
 
+#include "platform/child_processes.h"
+#include "platform/helper_ending.h"
 #include "platform/linux/qt_image_decoder.h"
 
 #include <QDir>
@@ -208,6 +210,8 @@ QImage DesktopThumbnailers::run(const Entry &entry, const QString &path, int siz
     if (program.isEmpty())
         return {};
 
+    if (helperIsEnding())
+        return {};
     QProcess process;
     process.setProgram(program);
     process.setArguments(args);
@@ -215,14 +219,13 @@ QImage DesktopThumbnailers::run(const Entry &entry, const QString &path, int siz
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    leadOwnProcessGroup(process);
     process.start();
     if (!process.waitForStarted(m_timeoutMs))
         return {};
-    if (!process.waitForFinished(m_timeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
+    // A tool past its time, or one running when the helper quits, is killed with what it started.
+    if (!awaitChild(process, QDeadlineTimer(m_timeoutMs)))
         return {};
-    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
 

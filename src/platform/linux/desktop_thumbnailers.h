@@ -12,8 +12,9 @@ namespace kest {
 
 // The freedesktop thumbnailers (*.thumbnailer files): each names the MIME types it renders
 // and a command line with %i (input path), %u (input URI), %o (output PNG), %s (size).
-// Commands run as an argument vector, never through a shell, with a time limit, writing
-// into a private temporary folder. Read at construction; `render` is thread-safe.
+// Commands run as an argument vector, never through a shell, with a time limit (or until the
+// helper is ending), writing into a private temporary folder. Read at construction; `render`
+// is thread-safe.
 class DesktopThumbnailers {
 public:
     struct Entry {

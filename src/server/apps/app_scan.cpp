@@ -1,5 +1,6 @@
 #include "server/apps/app_scan.h"
 
+#include "platform/helper_ending.h"
 #include "platform/natural_collator.h"
 #include "server/apps/app_icon.h"
 
@@ -50,6 +51,9 @@ AppScanResult AppScan::run(const AppIconCache &cache) const
     AppScanResult result;
     QSet<QString> seen{ownBundleID_};
     for (const InstalledApp &installed : workspace_.installedApps()) {
+        // Drawing icons takes a while; an ending helper drops the result anyway.
+        if (helperIsEnding())
+            return {};
         if (installed.bundleID.isEmpty() || seen.contains(installed.bundleID))
             continue;
         seen.insert(installed.bundleID);

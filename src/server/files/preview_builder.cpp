@@ -1,6 +1,6 @@
 #include "server/files/preview_builder.h"
 
-#include "server/files/file_reading.h"
+#include "platform/file_reading.h"
 #include "server/files/image_encoding.h"
 #include "server/files/path_rule.h"
 

@@ -1,7 +1,7 @@
 #include "server/files/range_reader.h"
 
 #include "server/files/path_rule.h"
-#include "server/files/unique_fd.h"
+#include "platform/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>

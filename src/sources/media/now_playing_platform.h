@@ -37,7 +37,8 @@ struct NowPlayingPlatform {
     std::function<std::unique_ptr<MusicLibraryStore>()> libraryStore = [] {
         return std::make_unique<UnavailableMusicLibraryStore>();
     };
-    ArtworkDownloader downloader;
+    // Cover downloads; the source runs them on its own (main) thread.
+    ArtworkDownloader::Options artwork;
     VideoPageSettings video;
     std::function<Date()> clock = &Date::now;
     NowPlayingTimings timings;

@@ -113,6 +113,7 @@ NowPlayingSource::NowPlayingSource(NowPlayingPlatform platform, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
     , m_library(new MusicLibrary(m_platform.libraryStore(), m_platform.clock, this))
+    , m_downloader(m_platform.artwork)
     , m_remoteHost(std::make_unique<RemoteHost>(*this))
     , m_state(std::make_unique<WorkerState>())
     , m_worker(std::make_unique<SerialWorker>(QStringLiteral("nowplaying")))
@@ -126,8 +127,10 @@ NowPlayingSource::NowPlayingSource(NowPlayingPlatform platform, QObject *parent)
 
 NowPlayingSource::~NowPlayingSource()
 {
-    // Before the worker is waited for: a music command waiting on the main thread gives up.
+    // Before the worker is waited for: a music command waiting on the main thread and a
+    // poll waiting for a cover give up.
     m_hop.close();
+    m_downloader.close();
     m_worker.reset();
 }
 
@@ -203,7 +206,7 @@ void NowPlayingSource::poll(const QSet<QString> &running, bool nowPlayingWanted)
         const QString key = musicReading->title + musicReading->artist + musicReading->album;
         if (key != state.musicArtKey) {
             state.musicArtKey = key;
-            state.musicArt = fetchArtwork(*musicReading, scripts, m_platform.downloader, m_platform.video);
+            state.musicArt = fetchArtwork(*musicReading, scripts, m_downloader, m_platform.video);
         }
         musicReading->artwork = state.musicArt;
     }
@@ -242,8 +245,8 @@ std::optional<QByteArray> NowPlayingSource::artworkOf(const NowPlaying &item)
     if (item.app == spotifyApp && m_platform.spotify)
         return m_state->spotifyArtUrl.isEmpty()
             ? std::nullopt
-            : artworkFromAddress(m_state->spotifyArtUrl, m_platform.downloader, playerArtworkEdge);
-    return fetchArtwork(item, *m_platform.scripts, m_platform.downloader, m_platform.video);
+            : artworkFromAddress(m_state->spotifyArtUrl, m_downloader, playerArtworkEdge);
+    return fetchArtwork(item, *m_platform.scripts, m_downloader, m_platform.video);
 }
 
 void NowPlayingSource::performMedia(const QString &application, const QString &verb)

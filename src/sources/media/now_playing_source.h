@@ -2,6 +2,7 @@
 
 #include "protocol/model/message.h"
 #include "sources/extras/serial_worker.h"
+#include "sources/media/artwork_downloader.h"
 #include "sources/media/main_thread_hop.h"
 #include "sources/media/music_library.h"
 #include "sources/media/music_remote.h"
@@ -28,8 +29,8 @@ class NowPlayingSource : public QObject {
     Q_OBJECT
 public:
     explicit NowPlayingSource(NowPlayingPlatform platform, QObject *parent = nullptr);
-    // Wakes a worker waiting on the main thread, then waits for the reading or command that
-    // is running; the ones still queued are dropped.
+    // Wakes a worker waiting on the main thread (for a catalogue entry or a cover), then
+    // waits for the reading or command that is running; the ones still queued are dropped.
     ~NowPlayingSource() override;
 
     // Installed by the server after construction.
@@ -74,6 +75,7 @@ private:
     QSet<QString> m_wanted;
     MusicLibrary *m_library;
     MainThreadHop m_hop{this};
+    ArtworkDownloader m_downloader;
     std::unique_ptr<RemoteHost> m_remoteHost;
     std::unique_ptr<WorkerState> m_state;
     // Declared last, so it is destroyed first: it waits for the running body while the rest

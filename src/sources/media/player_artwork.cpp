@@ -1,9 +1,9 @@
 #include "sources/media/player_artwork.h"
 
+#include "platform/file_reading.h"
 #include "sources/extras/jpeg_thumbnail.h"
 #include "sources/media/player_scripts.h"
 
-#include <QFile>
 #include <QImage>
 #include <QUrlQuery>
 
@@ -19,10 +19,9 @@ std::optional<QByteArray> artworkFromPicture(const QByteArray &bytes, double max
 std::optional<QByteArray> artworkFromAddress(const QUrl &address, const ArtworkDownloader &downloader, double maxEdge)
 {
     if (address.isLocalFile()) {
-        QFile file(address.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly) || file.size() > downloader.options().maxBytes)
-            return std::nullopt;
-        return artworkFromPicture(file.readAll(), maxEdge);
+        // A player names any path: a pipe would block the worker, a device never end.
+        const std::optional<QByteArray> bytes = readRegularFile(address.toLocalFile(), downloader.options().maxBytes);
+        return bytes ? artworkFromPicture(*bytes, maxEdge) : std::nullopt;
     }
     const std::optional<QByteArray> body = downloader.download(address);
     return body ? artworkFromPicture(*body, maxEdge) : std::nullopt;

@@ -19,7 +19,8 @@ inline constexpr double videoArtworkEdge = 480;
 // Picture bytes re-encoded as a JPEG no longer than `maxEdge`; none when they are no picture.
 std::optional<QByteArray> artworkFromPicture(const QByteArray &bytes, double maxEdge);
 
-// The picture at `address` (a local file, or HTTP(S) through the downloader) as artwork.
+// The picture at `address` (a regular local file, or HTTP(S) through the downloader) as
+// artwork; both within the downloader's size limit.
 std::optional<QByteArray> artworkFromAddress(const QUrl &address, const ArtworkDownloader &downloader,
                                              double maxEdge);
 

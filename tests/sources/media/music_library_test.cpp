@@ -40,17 +40,20 @@ TEST(MusicLibraryCatalogue, KeepsThe120NewestDatedAlbums)
     LibraryItem podcast = track(600, 60000, 99999);
     podcast.mediaKind = 4;
     items.append(podcast);
-    LibraryItem video = track(700, 70000, 5);
+    // Music videos count as songs do: the newest album, so one more of the oldest drops out.
+    LibraryItem video = track(700, 70000, 99998);
     video.mediaKind = LibraryItem::musicVideoKind;
     items.append(video);
 
     const MusicCatalogue catalogue = buildCatalogue(items);
     ASSERT_EQ(catalogue.albums.size(), 120);
-    EXPECT_EQ(catalogue.albums.front().id, catalogueID(130));
-    EXPECT_EQ(catalogue.albums.back().id, catalogueID(11));
+    EXPECT_EQ(catalogue.albums.front().id, catalogueID(700));
+    EXPECT_EQ(catalogue.albums[1].id, catalogueID(130));
+    EXPECT_EQ(catalogue.albums.back().id, catalogueID(12));
     EXPECT_EQ(catalogue.tracks.size(), 120);
-    EXPECT_EQ(catalogue.art.size(), 120);
-    for (quint64 dropped : {1, 10, 500, 600, 700}) {
+    EXPECT_EQ(catalogue.art.size(), 119) << "the video has no cover";
+    EXPECT_TRUE(catalogue.tracks.contains(catalogueID(700)));
+    for (quint64 dropped : {1, 11, 500, 600}) {
         EXPECT_FALSE(catalogue.tracks.contains(catalogueID(dropped))) << dropped;
         EXPECT_FALSE(catalogue.art.contains(catalogueID(dropped))) << dropped;
     }

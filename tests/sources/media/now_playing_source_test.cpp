@@ -5,10 +5,15 @@
 #include "sources/media/music_remote_scripts.h"
 #include "sources/media/now_playing_rules.h"
 #include "sources/media/now_playing_source.h"
+#include "sources/media/picture_server.h"
 #include "sources/media/player_scripts.h"
+#include "support/png_bytes.h"
 #include "support/wait.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,6 +34,12 @@ NowPlaying reading(const QString &app, bool playing, double position, double at,
     state.duration = 300;
     state.at = Date{at};
     return state;
+}
+
+// The size of a JPEG artwork; empty when there is none.
+QSize artworkSize(const std::optional<QByteArray> &jpeg)
+{
+    return jpeg ? QImage::fromData(*jpeg, "JPEG").size() : QSize();
 }
 
 // Music's 11-line reply.
@@ -289,6 +300,114 @@ TEST_F(NowPlayingSourceTest, AlbumCommandsAnswerFromTheEmptyCatalogue)
     EXPECT_EQ(scripts->scripts().count(), 1) << "only the playlists request of settle()";
 }
 
+TEST_F(NowPlayingSourceTest, TheStreamingPlayersCoverIsFetchedOncePerItem)
+{
+    workspace->running.clear();
+    test::PictureServer server;
+    ASSERT_TRUE(server.start(test::PictureServer::Scheme::http));
+    server.serve(QStringLiteral("/wide.png"), test::redPng(2000, 1000));
+    QTemporaryDir dir;
+    const QString tallPath = dir.filePath(QStringLiteral("tall.png"));
+    QFile tall(tallPath);
+    ASSERT_TRUE(tall.open(QIODevice::WriteOnly));
+    tall.write(test::redPng(300, 600));
+    tall.close();
+    const QUrl wide = server.address(QStringLiteral("/wide.png"));
+    const QUrl missing = server.address(QStringLiteral("/missing.png"));
+    const QUrl local = QUrl::fromLocalFile(tallPath);
+
+    source->setWanted({QStringLiteral("nowPlaying")});
+    // Each step a new title or a jump of the playhead, so that each is sent.
+    const struct {
+        const char *what;
+        const char *title;
+        QUrl art;
+        QSize artwork;
+        qsizetype requests;
+    } steps[] = {
+        {"a web cover", "A", wide, {400, 200}, 1},
+        {"the same item keeps its cover, whatever the address", "A", local, {400, 200}, 1},
+        {"a local cover", "B", local, {200, 400}, 1},
+        {"a cover that fails", "C", missing, {}, 2},
+        {"is not tried again for the same item", "C", wide, {}, 2},
+        {"a new item tries again", "D", wide, {400, 200}, 3},
+        {"no address", "E", QUrl(), {}, 3},
+    };
+    double position = 0;
+    for (const auto &step : steps) {
+        position += 10;
+        spotify->setReading(reading(QStringLiteral("Spotify"), true, position, 1000, QString::fromUtf8(step.title)),
+                            step.art);
+        source->refresh();
+        settle();
+        ASSERT_TRUE(source->current) << step.what;
+        EXPECT_EQ(source->current->title, QString::fromUtf8(step.title)) << step.what;
+        EXPECT_EQ(artworkSize(source->current->artwork), step.artwork) << step.what;
+        EXPECT_EQ(server.requestedPaths().size(), step.requests) << step.what;
+    }
+    EXPECT_EQ(nowPlayingSent().size(), std::size(steps));
+}
+
+TEST_F(NowPlayingSourceTest, MusicsCoverIsFetchedForEachOfItsTwoRecords)
+{
+    workspace->running = {{QStringLiteral("com.apple.Music"), true}};
+    scripts->answer(playerScripts::musicState(), musicReply(QStringLiteral("Hymn"), true));
+    scripts->answer(playerScripts::musicArtwork(), QStringLiteral("«data»"), test::redPng(2000, 1000));
+    source->setWanted({QStringLiteral("nowPlaying"), QStringLiteral("music")});
+    settle();
+    ASSERT_TRUE(source->current && source->music);
+    EXPECT_EQ(artworkSize(source->current->artwork), QSize(400, 200));
+    EXPECT_EQ(artworkSize(source->music->artwork), QSize(400, 200));
+    EXPECT_EQ(scriptsRun(playerScripts::musicArtwork()), 2) << "once for musicApp, once for nowPlaying";
+
+    // Each record keeps its cover while its own key stays: Music's is title, artist and
+    // album, the chosen item's app, title and artist.
+    source->refresh();
+    settle();
+    EXPECT_EQ(scriptsRun(playerScripts::musicArtwork()), 2);
+    scripts->answer(playerScripts::musicState(), musicReply(QStringLiteral("Hymn"), true).replace(QStringLiteral("Record"), QStringLiteral("Live")));
+    source->refresh();
+    settle();
+    EXPECT_EQ(scriptsRun(playerScripts::musicArtwork()), 3) << "a new album: Music's record only";
+}
+
+// A cover that takes its time keeps the worker's other bodies waiting: nothing queued behind
+// the poll runs inside it, and the records go out in the order read, each with its own cover.
+TEST_F(NowPlayingSourceTest, APollWaitingForItsCoverRunsNothingQueuedBehindIt)
+{
+    workspace->running.clear();
+    test::PictureServer server;
+    ASSERT_TRUE(server.start(test::PictureServer::Scheme::http));
+    server.serve(QStringLiteral("/first.png"), test::redPng(2000, 1000));
+    server.serve(QStringLiteral("/second.png"), test::redPng(300, 600));
+    server.hold(QStringLiteral("/first.png"));
+    spotify->setReading(reading(QStringLiteral("Spotify"), true, 10, 1000, QStringLiteral("First")),
+                        server.address(QStringLiteral("/first.png")));
+    source->setWanted({QStringLiteral("nowPlaying")});
+    ASSERT_TRUE(test::waitUntil([&] { return server.requestedPaths().contains(QStringLiteral("/first.png")); }));
+
+    spotify->setReading(reading(QStringLiteral("Spotify"), true, 0, 1001, QStringLiteral("Second")),
+                        server.address(QStringLiteral("/second.png")));
+    source->musicCommand(music::Volume{50});
+    source->refresh();
+    EXPECT_FALSE(test::waitUntil([&] { return !scripts->scripts().isEmpty() || spotify->reads.load() > 1; }, 300ms))
+        << "a command and a poll ran while the first poll waited for its cover";
+    server.release(QStringLiteral("/first.png"));
+    ASSERT_TRUE(test::waitUntil([&] { return nowPlayingSent().size() >= 2; }));
+    settle();
+
+    const QList<std::optional<NowPlaying>> items = nowPlayingSent();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->title, QStringLiteral("First"));
+    EXPECT_EQ(artworkSize(items[0]->artwork), QSize(400, 200));
+    EXPECT_EQ(items[1]->title, QStringLiteral("Second"));
+    EXPECT_EQ(artworkSize(items[1]->artwork), QSize(200, 400));
+    EXPECT_EQ(source->current->title, QStringLiteral("Second"));
+    EXPECT_EQ(artworkSize(source->current->artwork), QSize(200, 400));
+    EXPECT_EQ(server.requestedPaths(), (QStringList{QStringLiteral("/first.png"), QStringLiteral("/second.png")}));
+    EXPECT_TRUE(scripts->scripts().contains(QStringLiteral(R"(tell application "Music" to set sound volume to 50)")));
+}
+
 // A script runner that sleeps in every script, as a player that answers slowly.
 class SlowScriptRunner final : public ScriptRunner {
 public:
@@ -324,6 +443,27 @@ TEST(NowPlayingShutdown, EndsPromptlyWithACommandInFlight)
         EXPECT_LT(elapsed.elapsed(), 1000) << waitingOnTheMainThread;
         EXPECT_LE(slow->started.load(), 1) << "queued commands are dropped";
     }
+}
+
+TEST(NowPlayingShutdown, EndsPromptlyWhileAPollWaitsForACover)
+{
+    test::PictureServer server;
+    ASSERT_TRUE(server.start(test::PictureServer::Scheme::http));
+    server.stall();
+    auto spotify = std::make_shared<FakeSpotifyPlayer>();
+    spotify->setReading(reading(QStringLiteral("Spotify"), true, 10, 1000), server.address(QStringLiteral("/cover.png")));
+    NowPlayingPlatform platform;
+    platform.spotify = spotify;
+    auto source = std::make_unique<NowPlayingSource>(platform);
+    source->active = [] { return true; };
+    source->setWanted({QStringLiteral("nowPlaying")});
+    ASSERT_TRUE(test::waitUntil([&] { return spotify->reads.load() == 1; }));
+    test::spin(100ms); // the transfer is under way
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    source.reset();
+    EXPECT_LT(elapsed.elapsed(), 1000);
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #include "fakes/recording_script_runner.h"
-#include "sources/media/https_picture_server.h"
+#include "sources/media/picture_server.h"
 #include "sources/media/player_artwork.h"
 #include "sources/media/player_scripts.h"
 #include "support/wait.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +84,7 @@ TEST(PlayerArtwork, BuildsVideoThumbnailAddresses)
 
 TEST(PlayerArtwork, VideoThumbnailOverHttpsWithTheTestAuthority)
 {
-    test::HttpsPictureServer server;
+    test::PictureServer server;
     ASSERT_TRUE(server.start());
     server.serve(QStringLiteral("/vi/abc_-1/hqdefault.jpg"), picture(2000, 1000, "JPEG"));
     const VideoPageSettings video{QStringLiteral("video.test/watch"), server.host()};
@@ -94,7 +100,8 @@ TEST(PlayerArtwork, VideoThumbnailOverHttpsWithTheTestAuthority)
     EXPECT_EQ(server.requestedPaths(), QStringList{QStringLiteral("/vi/abc_-1/hqdefault.jpg")});
     EXPECT_TRUE(runner.scripts().isEmpty());
 
-    EXPECT_EQ(onWorker([&] { return fetchArtwork(item, runner, ArtworkDownloader(), video); }), std::nullopt)
+    const ArtworkDownloader untrusting;
+    EXPECT_EQ(onWorker([&] { return fetchArtwork(item, runner, untrusting, video); }), std::nullopt)
         << "without the test authority the certificate is refused";
 
     item.album = QStringLiteral("https://video.test/watch?v=missing");
@@ -107,7 +114,7 @@ TEST(PlayerArtwork, VideoThumbnailOverHttpsWithTheTestAuthority)
 
 TEST(PlayerArtwork, GivesUpOnAServerThatNeverAnswers)
 {
-    test::HttpsPictureServer server;
+    test::PictureServer server;
     ASSERT_TRUE(server.start());
     server.stall();
     ArtworkDownloader::Options options;
@@ -122,7 +129,7 @@ TEST(PlayerArtwork, GivesUpOnAServerThatNeverAnswers)
 
 TEST(PlayerArtwork, MusicAndSpotifyCovers)
 {
-    test::HttpsPictureServer server;
+    test::PictureServer server;
     ASSERT_TRUE(server.start());
     server.serve(QStringLiteral("/cover.png"), picture(2000, 1000, "PNG"));
     ArtworkDownloader::Options trusting;
@@ -148,16 +155,58 @@ TEST(PlayerArtwork, MusicAndSpotifyCovers)
     EXPECT_EQ(runner.scripts().size(), scripts);
 }
 
-TEST(PlayerArtwork, LocalPictures)
+// Runs work on a worker thread that must end within the deadline. Nothing stops a read
+// that never ends, so one still running then fails the test and ends the process.
+std::optional<QByteArray> withinDeadline(const char *what, std::function<std::optional<QByteArray>()> work,
+                                         std::function<void()> unblock = {})
+{
+    std::optional<QByteArray> result;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = work(); }));
+    worker->start();
+    // Short, as a read of /dev/zero grows without end meanwhile.
+    if (!worker->wait(QDeadlineTimer(2s))) {
+        ADD_FAILURE() << what << ": still reading after 2 s";
+        if (unblock)
+            unblock();
+        if (!worker->wait(QDeadlineTimer(1s))) {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+    return result;
+}
+
+TEST(PlayerArtwork, LocalPicturesAreRegularFilesWithinTheSizeLimit)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cover.jpg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(picture(300, 600, "JPEG"));
+    const QByteArray jpeg = picture(300, 600, "JPEG");
+    file.write(jpeg);
     file.close();
-    EXPECT_EQ(jpegSize(artworkFromAddress(QUrl::fromLocalFile(path), ArtworkDownloader(), 400)), QSize(200, 400));
-    EXPECT_EQ(artworkFromAddress(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.jpg"))), ArtworkDownloader(), 400),
+    const ArtworkDownloader downloader;
+    EXPECT_EQ(jpegSize(artworkFromAddress(QUrl::fromLocalFile(path), downloader, 400)), QSize(200, 400));
+    EXPECT_EQ(artworkFromAddress(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.jpg"))), downloader, 400),
+              std::nullopt);
+
+    ArtworkDownloader::Options small;
+    small.maxBytes = jpeg.size() - 1;
+    EXPECT_EQ(artworkFromAddress(QUrl::fromLocalFile(path), ArtworkDownloader(small), 400), std::nullopt);
+
+    // A pipe would block the opening until a writer comes, a device never ends: neither is
+    // read, and the answer comes at once.
+    const QString fifo = dir.filePath(QStringLiteral("cover.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(withinDeadline(
+                  "a FIFO", [&] { return artworkFromAddress(QUrl::fromLocalFile(fifo), downloader, 400); },
+                  [&] {
+                      QFile writer(fifo);
+                      writer.open(QIODevice::WriteOnly); // lets a blocked open return
+                  }),
+              std::nullopt);
+    EXPECT_EQ(withinDeadline("/dev/zero",
+                             [&] { return artworkFromAddress(QUrl::fromLocalFile(QStringLiteral("/dev/zero")), downloader, 400); }),
               std::nullopt);
 }
 

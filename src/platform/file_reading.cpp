@@ -1,6 +1,6 @@
-#include "server/files/file_reading.h"
+#include "platform/file_reading.h"
 
-#include "server/files/unique_fd.h"
+#include "platform/unique_fd.h"
 
 #include <QFile>
 

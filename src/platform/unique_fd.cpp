@@ -1,4 +1,4 @@
-#include "server/files/unique_fd.h"
+#include "platform/unique_fd.h"
 
 #include <QFile>
 

@@ -1,9 +1,10 @@
-#include "sources/media/https_picture_server.h"
+#include "sources/media/picture_server.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTcpSocket>
 
 namespace kest::test {
 
@@ -25,8 +26,17 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-bool HttpsPictureServer::start()
+bool PictureServer::start(Scheme scheme)
 {
+    m_scheme = scheme;
+    if (scheme == Scheme::http) {
+        m_server = &m_plainServer;
+        connect(&m_plainServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_plainServer.nextPendingConnection())
+                take(socket);
+        });
+        return m_plainServer.listen(QHostAddress::LocalHost, 0);
+    }
     const QString dir = m_dir.path();
     QFile extensions(dir + QStringLiteral("/server.ext"));
     if (!extensions.open(QIODevice::WriteOnly)
@@ -59,32 +69,59 @@ bool HttpsPictureServer::start()
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(chain.front());
     tls.setPrivateKey(key);
-    m_server.setSslConfiguration(tls);
-    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *next = m_server.nextPendingConnection()) {
-            auto *socket = qobject_cast<QSslSocket *>(next);
-            connect(socket, &QIODevice::readyRead, this, [this, socket] { answer(socket); });
-            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        }
+    m_tlsServer.setSslConfiguration(tls);
+    connect(&m_tlsServer, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_tlsServer.nextPendingConnection())
+            take(socket);
     });
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_tlsServer.listen(QHostAddress::LocalHost, 0);
 }
 
-QSslConfiguration HttpsPictureServer::clientTls() const
+QUrl PictureServer::address(const QString &path) const
+{
+    return QUrl((m_scheme == Scheme::https ? QStringLiteral("https://") : QStringLiteral("http://")) + host() + path);
+}
+
+QSslConfiguration PictureServer::clientTls() const
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(m_authority);
     return tls;
 }
 
-void HttpsPictureServer::answer(QSslSocket *socket)
+void PictureServer::take(QTcpSocket *socket)
 {
-    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
-    if (!request.contains("\r\n\r\n") || m_stalling)
-        return;
-    const QString path = QString::fromUtf8(request.left(request.indexOf("\r\n")).split(' ').value(1));
-    m_requested.append(path);
+    connect(socket, &QIODevice::readyRead, this, [this, socket] {
+        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+        socket->setProperty("request", request);
+        if (!request.contains("\r\n\r\n") || m_stalling || socket->property("answered").toBool())
+            return;
+        socket->setProperty("answered", true);
+        const QString path = QString::fromUtf8(request.left(request.indexOf("\r\n")).split(' ').value(1));
+        m_requested.append(path);
+        if (m_held.contains(path))
+            m_waiting.append({socket, path});
+        else
+            answer(socket, path);
+    });
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        m_waiting.removeIf([socket](const auto &waiting) { return waiting.first == socket; });
+    });
+}
+
+void PictureServer::release(const QString &path)
+{
+    m_held.remove(path);
+    const auto waiting = m_waiting;
+    m_waiting.removeIf([&path](const auto &w) { return w.second == path; });
+    for (const auto &[socket, held] : waiting)
+        if (held == path)
+            answer(socket, path);
+}
+
+void PictureServer::answer(QTcpSocket *socket, const QString &path)
+{
     const auto body = m_bodies.constFind(path);
     const QByteArray status = body == m_bodies.cend() ? "404 Not Found" : "200 OK";
     const QByteArray content = body == m_bodies.cend() ? QByteArray() : *body;

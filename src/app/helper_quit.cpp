@@ -1,0 +1,12 @@
+#include "app/helper_quit.h"
+
+#include <QCoreApplication>
+
+namespace kest {
+
+void quitHelper()
+{
+    QCoreApplication::quit();
+}
+
+} // namespace kest
