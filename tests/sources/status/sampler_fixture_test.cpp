@@ -83,6 +83,33 @@ TEST(SamplerFixture, FallbacksWhenFilesAreMissing)
     EXPECT_EQ(Sampler(hostSetup(host.path())).sample().model, QStringLiteral("Board X"));
 }
 
+// The cards are listed once, at the first sample; their figures are read at every sample.
+TEST(SamplerFixture, GraphicsCardsListedOnceFiguresReadEverySample)
+{
+    test::FixtureCopy host("host");
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.37);
+
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "55\n");
+    host.write(QStringLiteral("sys/class/drm/card2/device/mem_info_vram_used"), "1073741824\n");
+    MacStatus s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.gpu, 0.55);
+    EXPECT_DOUBLE_EQ(*s.gpuMemUsedGB, 1);
+
+    // A card whose load stops reading as a number gives way to the next one, with its own
+    // (absent) memory figures.
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "busy\n");
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.gpu, 0.9);
+    EXPECT_FALSE(s.gpuMemUsedGB);
+
+    // A card that appears later is not looked at by this sampler.
+    host.write(QStringLiteral("sys/class/drm/card1/device/gpu_busy_percent"), "12\n");
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "20\n");
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.2);
+    EXPECT_DOUBLE_EQ(*Sampler(hostSetup(host.path())).sample().gpu, 0.12);
+}
+
 TEST(SamplerFixture, ProcessorShares)
 {
     test::FixtureCopy host("host");
