@@ -13,18 +13,22 @@ namespace {
 
 constexpr char kSchema[] = "org.gnome.desktop.interface";
 constexpr char kKey[] = "color-scheme";
+constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 
 } // namespace
 
 GSettingsAppearance::GSettingsAppearance(QDBusConnection sessionBus, QString schemaDir, QString keyfile)
-    : m_bus(std::move(sessionBus)), m_schemaDir(std::move(schemaDir)), m_keyfile(std::move(keyfile))
+    : m_bus(std::move(sessionBus)),
+      m_backoff(m_bus, QLatin1String(kPortal)),
+      m_schemaDir(std::move(schemaDir)),
+      m_keyfile(std::move(keyfile))
 {
 }
 
 std::optional<bool> GSettingsAppearance::portalPrefersDark()
 {
     QDBusMessage read = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QLatin1String(kPortal), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const QDBusMessage reply = dbus::callBounded(m_bus, read, &m_backoff);
