@@ -42,9 +42,17 @@ std::optional<bool> GSettingsAppearance::portalPrefersDark()
     return scheme == 1;
 }
 
-template<class Use>
-void GSettingsAppearance::withInterfaceSettings(Use use)
+GSettingsAppearance::~GSettingsAppearance()
 {
+    if (m_settings)
+        g_object_unref(m_settings);
+}
+
+GSettings *GSettingsAppearance::interfaceSettings()
+{
+    if (m_lookedUp)
+        return m_settings;
+    m_lookedUp = true;
     GSettingsSchemaSource *source = nullptr;
     if (m_schemaDir.isEmpty()) {
         source = g_settings_schema_source_get_default(); // may be null: no schemas installed
@@ -55,44 +63,44 @@ void GSettingsAppearance::withInterfaceSettings(Use use)
                                                              nullptr);
     }
     if (!source)
-        return;
+        return nullptr;
     GSettingsSchema *schema = g_settings_schema_source_lookup(source, kSchema, TRUE);
     g_settings_schema_source_unref(source);
     if (!schema)
-        return;
+        return nullptr;
     if (g_settings_schema_has_key(schema, kKey)) {
         GSettingsBackend *backend = nullptr;
         if (!m_keyfile.isEmpty())
             backend = g_keyfile_settings_backend_new(m_keyfile.toLocal8Bit().constData(), "/", nullptr);
-        GSettings *settings = g_settings_new_full(schema, backend, nullptr);
-        use(settings);
-        g_object_unref(settings);
+        m_settings = g_settings_new_full(schema, backend, nullptr); // holds the backend
         if (backend)
             g_object_unref(backend);
     }
     g_settings_schema_unref(schema);
+    return m_settings;
 }
 
 bool GSettingsAppearance::darkMode()
 {
     if (const std::optional<bool> portal = portalPrefersDark())
         return *portal;
-    bool dark = false;
-    withInterfaceSettings([&dark](GSettings *settings) {
-        gchar *value = g_settings_get_string(settings, kKey);
-        dark = value && qstrcmp(value, "prefer-dark") == 0;
-        g_free(value);
-    });
+    GSettings *settings = interfaceSettings();
+    if (!settings)
+        return false;
+    gchar *value = g_settings_get_string(settings, kKey);
+    const bool dark = value && qstrcmp(value, "prefer-dark") == 0;
+    g_free(value);
     return dark;
 }
 
 void GSettingsAppearance::setDarkMode(bool dark)
 {
-    withInterfaceSettings([dark](GSettings *settings) {
-        // A key whose type differs from the schema's is refused by GLib; nothing happens then.
-        g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
-        g_settings_sync();
-    });
+    GSettings *settings = interfaceSettings();
+    if (!settings)
+        return;
+    // A key whose type differs from the schema's is refused by GLib; nothing happens then.
+    g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
+    g_settings_sync();
 }
 
 } // namespace kest
