@@ -6,7 +6,8 @@
 # helper it prints the share of one core its threads ran (their run time from
 # /proc/<pid>/task/*/schedstat, in nanoseconds: utime and stime count 10 ms ticks, too coarse
 # at 0.1 %), the same share from the process's tick counters as a check (it also counts
-# threads that ended between two looks), its wake-ups per second (time slices), the CPU of
+# threads that ended between two looks), its wake-ups per second (its threads' voluntary
+# context switches: each is a sleep that ended in a wake-up), the CPU of
 # the programs it started (ps, ping: reaped children's ticks) and its resident size.
 #
 #   bench/idle_cost.sh [-d SECONDS] [-r WINDOWS] [-s SECONDS] [-c CPUS] [-k KEYS] HELPER [HELPER...]
@@ -148,22 +149,26 @@ CONF
 
 statuses() { grep -c '"status":' "$run/$1/tablet.log" || true; }
 
-# Run time (ns) and time slices of every thread of the process, added up per thread over
-# looks once a second, so threads that start or end inside the window count too (up to the
-# last look at them).
-declare -A first_ns last_ns first_slices last_slices
+# Run time (ns) and voluntary switches of every thread of the process, added up per thread
+# over looks once a second, so threads that start or end inside the window count too (up to
+# the last look at them).
+declare -A first_ns last_ns first_wakes last_wakes
 look() { # index
-  local i=$1 pid=${helper_pid[$1]} task ns wait slices
+  local i=$1 pid=${helper_pid[$1]} task ns key value wakes
   for task in /proc/"$pid"/task/*; do
-    read -r ns wait slices <"$task/schedstat" 2>/dev/null || continue
+    read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+    wakes=0
+    while read -r key value; do
+      [ "$key" = voluntary_ctxt_switches: ] && { wakes=$value; break; }
+    done <"$task/status" 2>/dev/null
     local id=$i:${task##*/}
     if [ -z "${first_ns[$id]+x}" ]; then
       # A thread first seen after the window opened ran all its time inside it.
-      if [ "$opened" = 1 ]; then first_ns[$id]=0; first_slices[$id]=0
-      else first_ns[$id]=$ns; first_slices[$id]=$slices; fi
+      if [ "$opened" = 1 ]; then first_ns[$id]=0; first_wakes[$id]=0
+      else first_ns[$id]=$ns; first_wakes[$id]=$wakes; fi
     fi
     last_ns[$id]=$ns
-    last_slices[$id]=$slices
+    last_wakes[$id]=$wakes
   done
 }
 ticks() { # pid: utime + stime + cutime + cstime of /proc/<pid>/stat
@@ -176,7 +181,7 @@ rss_kib() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/"$1"/status; 
 
 measure() { # phase name
   local phase=$1 i
-  first_ns=() last_ns=() first_slices=() last_slices=()
+  first_ns=() last_ns=() first_wakes=() last_wakes=()
   declare -A ticks_before statuses_before
   opened=0
   for i in "${!helpers[@]}"; do
@@ -193,23 +198,23 @@ measure() { # phase name
   done
   end=$(now_us)
   for i in "${!helpers[@]}"; do
-    local pid=${helper_pid[$i]} ns=0 slices=0 id
+    local pid=${helper_pid[$i]} ns=0 wakes=0 id
     kill -0 "$pid" 2>/dev/null || { echo "idle_cost: helper $i (${helpers[$i]}) has ended" >&2; exit 1; }
     for id in "${!last_ns[@]}"; do
       [ "${id%%:*}" = "$i" ] || continue
       ns=$((ns + last_ns[$id] - first_ns[$id]))
-      slices=$((slices + last_slices[$id] - first_slices[$id]))
+      wakes=$((wakes + last_wakes[$id] - first_wakes[$id]))
     done
     local t0 t1
     read -r -a t0 <<<"${ticks_before[$i]}"
     read -r -a t1 <<<"$(ticks "$pid")"
-    python3 - "$phase" "${helpers[$i]}" "$start" "$end" "$ns" "$slices" "$((t1[0] - t0[0]))" "$((t1[1] - t0[1]))" \
+    python3 - "$phase" "${helpers[$i]}" "$start" "$end" "$ns" "$wakes" "$((t1[0] - t0[0]))" "$((t1[1] - t0[1]))" \
       "$(getconf CLK_TCK)" "$(rss_kib "$pid")" "$(($(statuses "$i") - statuses_before[$i]))" <<'PY'
 import sys
-phase, helper, start, end, ns, slices, own_ticks, child_ticks, hz, rss, statuses = sys.argv[1:]
+phase, helper, start, end, ns, wakes, own_ticks, child_ticks, hz, rss, statuses = sys.argv[1:]
 seconds = (int(end) - int(start)) / 1e6
 print(f"{phase:<16} {100 * int(ns) / 1e9 / seconds:9.3f} {100 * int(own_ticks) / int(hz) / seconds:9.2f}"
-      f" {int(slices) / seconds:9.1f} {1000 * int(child_ticks) / int(hz) / seconds:10.2f}"
+      f" {int(wakes) / seconds:9.1f} {1000 * int(child_ticks) / int(hz) / seconds:10.2f}"
       f" {int(rss) * 1024 / 1e6:8.1f} {int(rss) / 1024:8.1f} {int(statuses):6d} {seconds:6.0f}  {helper}")
 PY
   done
