@@ -7,12 +7,15 @@
 
 #include "platform/linux/dbus_objects.h"
 
+#include <QAbstractEventDispatcher>
+
 namespace kest {
 
 namespace {
 
 constexpr char kSchema[] = "org.gnome.desktop.interface";
 constexpr char kKey[] = "color-scheme";
+constexpr char kKeyChanged[] = "changed::color-scheme";
 constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 
 } // namespace
@@ -44,8 +47,10 @@ std::optional<bool> GSettingsAppearance::portalPrefersDark()
 
 GSettingsAppearance::~GSettingsAppearance()
 {
-    if (m_settings)
+    if (m_settings) {
+        g_signal_handlers_disconnect_by_data(m_settings, this);
         g_object_unref(m_settings);
+    }
 }
 
 GSettings *GSettingsAppearance::interfaceSettings()
@@ -75,6 +80,16 @@ GSettings *GSettingsAppearance::interfaceSettings()
         m_settings = g_settings_new_full(schema, backend, nullptr); // holds the backend
         if (backend)
             g_object_unref(backend);
+        // GLib delivers the signal through the main context of this thread, which only an
+        // event loop that runs it dispatches.
+        const QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance();
+        m_changesArrive = loop && loop->inherits("QEventDispatcherGlib");
+        if (m_changesArrive) {
+            const auto changed = +[](GSettings *, const gchar *, gpointer self) {
+                static_cast<GSettingsAppearance *>(self)->m_dark.reset();
+            };
+            g_signal_connect(m_settings, kKeyChanged, G_CALLBACK(changed), this);
+        }
     }
     g_settings_schema_unref(schema);
     return m_settings;
@@ -87,9 +102,13 @@ bool GSettingsAppearance::darkMode()
     GSettings *settings = interfaceSettings();
     if (!settings)
         return false;
+    if (m_dark)
+        return *m_dark;
     gchar *value = g_settings_get_string(settings, kKey);
     const bool dark = value && qstrcmp(value, "prefer-dark") == 0;
     g_free(value);
+    if (m_changesArrive)
+        m_dark = dark;
     return dark;
 }
 
@@ -101,6 +120,7 @@ void GSettingsAppearance::setDarkMode(bool dark)
     // A key whose type differs from the schema's is refused by GLib; nothing happens then.
     g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
     g_settings_sync();
+    m_dark.reset();
 }
 
 } // namespace kest

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <optional>
+
 struct _GSettings;
 
 namespace kest {
@@ -16,7 +18,9 @@ namespace kest {
 // `color-scheme` ('prefer-dark'); written through GSettings. The schema is looked up
 // before any GSettings object is made: GLib ends the process on a missing schema. The one
 // GSettings object is made at the first use and kept: a new one at every reading (every 2 s)
-// made the settings store subscribe to changes and unsubscribe again each time. Main thread.
+// made the settings store subscribe to changes and unsubscribe again each time. Where Qt's
+// event loop runs GLib's main context (the usual Linux build), the value read is kept too,
+// until the settings' change signal says otherwise. Main thread.
 class GSettingsAppearance final : public AppearanceSettings {
 public:
     // `schemaDir`: a folder with compiled schemas to use in place of the system's; `keyfile`:
@@ -40,6 +44,8 @@ private:
     QString m_keyfile;
     bool m_lookedUp = false;
     _GSettings *m_settings = nullptr;
+    bool m_changesArrive = false; // the change signal is connected and will be delivered
+    std::optional<bool> m_dark;   // the value read, while no change signal came after it
 };
 
 } // namespace kest
