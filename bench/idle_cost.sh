@@ -156,11 +156,11 @@ declare -A first_ns last_ns first_wakes last_wakes
 look() { # index
   local i=$1 pid=${helper_pid[$1]} task ns key value wakes
   for task in /proc/"$pid"/task/*; do
-    read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+    read -r ns _ 2>/dev/null <"$task/schedstat" || continue
     wakes=0
     while read -r key value; do
       [ "$key" = voluntary_ctxt_switches: ] && { wakes=$value; break; }
-    done <"$task/status" 2>/dev/null
+    done 2>/dev/null <"$task/status"
     local id=$i:${task##*/}
     if [ -z "${first_ns[$id]+x}" ]; then
       # A thread first seen after the window opened ran all its time inside it.
