@@ -1,6 +1,7 @@
 // The interface table against this machine's kernel, in a network namespace of a thread of
 // this test's own (root only): no packet leaves it.
 #include "platform/linux/linux_interface_table.h"
+#include "support/private_netns.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,12 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
-#include <cstdlib>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_link.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netpacket/packet.h>
-#include <sched.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace kest;
@@ -99,23 +96,13 @@ int openDescriptors()
 // byte counters move by exactly the bytes that went through.
 TEST(LinuxInterfaceTable, KeptSocketListsWhatTheLibraryListsWithExactCounters)
 {
-    bool skipped = false;
     QStringList ours, theirs, afterTraffic, theirsAfterTraffic;
     int socketBefore = -1, socketAfter = -1, descriptorsGrew = -1;
-    std::thread worker([&] {
-        if (::unshare(CLONE_NEWNET) != 0) {
-            skipped = true;
-            return;
-        }
-        // No IPv6 in the namespace: its link-local chatter would move the counters.
-        for (const char *knob : {"/proc/sys/net/ipv6/conf/all/disable_ipv6", "/proc/sys/net/ipv6/conf/default/disable_ipv6"}) {
-            const int fd = ::open(knob, O_WRONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                (void)!::write(fd, "1", 1);
-                ::close(fd);
-            }
-        }
-        const char *commands[] = {
+    bool sent = false;
+    // No IPv6 in the namespace: its link-local chatter would move the counters.
+    const bool ran = test::inPrivateNetworkNamespace(
+        {
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 2>/dev/null || true",
             "ip link set lo up",
             "ip link add en2 type veth peer name en10",
             "ip link set en2 up",
@@ -123,32 +110,22 @@ TEST(LinuxInterfaceTable, KeptSocketListsWhatTheLibraryListsWithExactCounters)
             "ip addr add 198.51.100.2/24 dev en2",
             "ip addr add 198.51.100.9/24 dev en2 label en2:1",
             "ip addr add 192.0.2.10/24 dev en10",
-        };
-        for (const char *c : commands) {
-            // std::system forks from this thread, so the command runs in its namespace.
-            if (std::system((QByteArray(c) + " 2>/dev/null").constData()) != 0) {
-                skipped = true;
-                return;
-            }
-        }
-        LinuxInterfaceTable table; // its socket belongs to this thread's namespace
-        ours = tableLines(table.entries());
-        socketBefore = table.socketDescriptor();
-        theirs = tableLines(libcEntries());
-        const int descriptors = openDescriptors();
-        for (int i = 0; i < 5; ++i)
-            table.entries();
-        descriptorsGrew = openDescriptors() - descriptors;
-        if (!sendFrames("en2", 3, 1000)) {
-            skipped = true;
-            return;
-        }
-        afterTraffic = tableLines(table.entries());
-        socketAfter = table.socketDescriptor();
-        theirsAfterTraffic = tableLines(libcEntries());
-    });
-    worker.join();
-    if (skipped)
+        },
+        [&] {
+            LinuxInterfaceTable table; // its socket belongs to this thread's namespace
+            ours = tableLines(table.entries());
+            socketBefore = table.socketDescriptor();
+            theirs = tableLines(libcEntries());
+            const int descriptors = openDescriptors();
+            for (int i = 0; i < 5; ++i)
+                table.entries();
+            descriptorsGrew = openDescriptors() - descriptors;
+            sent = sendFrames("en2", 3, 1000);
+            afterTraffic = tableLines(table.entries());
+            socketAfter = table.socketDescriptor();
+            theirsAfterTraffic = tableLines(libcEntries());
+        });
+    if (!ran || !sent)
         GTEST_SKIP() << "no private network namespace with veth links here (needs root)";
 
     EXPECT_EQ(ours, theirs);
