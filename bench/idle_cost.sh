@@ -102,23 +102,10 @@ CONF
 
   # Avahi on the loopback interface of a network namespace of its own, with its run folder
   # private too (another daemon may hold the machine's).
-  cat >"$dir/avahi.conf" <<'CONF'
-[server]
-allow-interfaces=lo
-use-ipv4=yes
-use-ipv6=no
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-[reflector]
-enable-reflector=no
-CONF
   DBUS_SYSTEM_BUS_ADDRESS=$bus unshare --net --mount --propagation private sh -c '
     ip link set lo up && mount -t tmpfs tmpfs /run && mkdir -p /run/avahi-daemon &&
     exec avahi-daemon -f "$0" --no-drop-root --no-chroot --no-rlimits --no-proc-title' \
-    "$dir/avahi.conf" >"$dir/avahi.log" 2>&1 </dev/null &
+    "$here/../tools/avahi-loopback.conf" >"$dir/avahi.log" 2>&1 </dev/null &
   children+=($!)
   for _ in $(seq 100); do grep -q 'Server startup complete' "$dir/avahi.log" && break; sleep 0.1; done
   grep -q 'Server startup complete' "$dir/avahi.log" || { echo "idle_cost: Avahi did not start:" >&2; cat "$dir/avahi.log" >&2; exit 1; }
