@@ -30,6 +30,8 @@ GSettingsAppearance::GSettingsAppearance(QDBusConnection sessionBus, QString sch
 
 std::optional<bool> GSettingsAppearance::portalPrefersDark()
 {
+    if (!m_bus.isConnected() || m_backoff.holding())
+        return std::nullopt; // asked every 2 s: not even a message to build
     QDBusMessage read = QDBusMessage::createMethodCall(
         QLatin1String(kPortal), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
