@@ -56,21 +56,8 @@ start_daemon() {
     echo "avahi-loopback: another avahi-daemon runs already; not starting a second one" >&2
     return 1
   fi
-  cat >"$dir/avahi.conf" <<'CONF'
-[server]
-allow-interfaces=lo
-use-ipv4=yes
-use-ipv6=no
-[wide-area]
-enable-wide-area=no
-[publish]
-publish-workstation=no
-publish-hinfo=no
-[reflector]
-enable-reflector=no
-CONF
   : >"$dir/avahi.log"
-  setsid avahi-daemon -f "$dir/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title \
+  setsid avahi-daemon -f "$(dirname "$self")/avahi-loopback.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title \
     >>"$dir/avahi.log" 2>&1 </dev/null &
   echo $! >"$dir/avahi.pid"
   if ! wait_until 100 daemon_started; then

@@ -45,7 +45,7 @@ state=$(mktemp -d)
 children=()
 cleanup() {
   for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -e "$state/avahi.conf" ] && "$here/avahi-loopback.sh" stop "$state" || true
+  [ -e "$state/holder.pid" ] && "$here/avahi-loopback.sh" stop "$state" || true
   rm -rf "$state"
 }
 trap cleanup EXIT

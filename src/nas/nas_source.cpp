@@ -78,10 +78,12 @@ NASSource::NASSource(NASSetup setup, QObject *parent)
     shareSizes_ = storedShareSizes(preferences);
     shareSizesAt_ = storedDate(preferences);
 
-    // Children of the monitor: they tick only while it exists, and are never stopped.
+    // Children of the monitor: they tick only while it exists. The utilisation poll does
+    // nothing unless a tablet wants the NAS, so its timer runs only while one does (see
+    // setMonitoring) rather than waking the process every 5 s for nothing.
     utilTimer_ = new QTimer(this);
     connect(utilTimer_, &QTimer::timeout, this, &NASSource::pollUtilization);
-    utilTimer_->start(setup_.timings.utilizationPeriod);
+    utilTimer_->setInterval(setup_.timings.utilizationPeriod);
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &NASSource::start);
     timer_->start(setup_.timings.refreshPeriod);
@@ -199,6 +201,10 @@ void NASSource::setMonitoring(bool on)
         return;
     monitoring_ = on;
     emit monitoringChanged();
+    if (on)
+        utilTimer_->start();
+    else
+        utilTimer_->stop();
     if (on)
         pollUtilization();
 }

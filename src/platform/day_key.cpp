@@ -16,6 +16,9 @@ QString DayKeyFormatter::string(const QDateTime &instant) const
 
 QString DayKeyFormatter::string(QDate day)
 {
+    // Asked every few seconds: the years of four digits without a format to parse each time.
+    if (day.isValid() && day.year() >= 1 && day.year() <= 9999)
+        return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
     return QLocale::c().toString(day, u"yyyy-MM-dd");
 }
 

@@ -22,13 +22,13 @@ struct InterfaceEntry {
     std::optional<LinkCounters> counters; // link entries that carry statistics
 };
 
-// The interface-address list, read afresh at each call.
+// The interface-address list, read afresh at each call; one thread at a time.
 class InterfaceTable {
 public:
     virtual ~InterfaceTable() = default;
     // Entries in the kernel's order (an interface appears once per address it holds);
     // empty when the list cannot be read.
-    virtual QList<InterfaceEntry> entries() const = 0;
+    virtual QList<InterfaceEntry> entries() = 0;
 };
 
 } // namespace kest

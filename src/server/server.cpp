@@ -61,6 +61,9 @@ Server::Server(ServerPlatform platform, QObject *parent)
     loadStoredPairingKey();
     m_linkRetries = std::make_unique<LinkRetries>([this](const Endpoint &) { retryLinks(); });
     m_utilityPool.setThreadPriority(QThread::LowPriority);
+    // The sidebar rebuild every 30 s and the bookmark read every minute would otherwise meet
+    // a thread that has just expired (after 30 s idle) and start a new one each time.
+    m_utilityPool.setExpiryTimeout(-1);
     m_thumbnailPool.setMaxThreadCount(dispatch::thumbnailThreads);
     m_controlFollowUp = dispatch::controlFollowUp;
     setUpApps();

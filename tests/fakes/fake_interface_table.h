@@ -9,7 +9,7 @@ class FakeInterfaceTable final : public InterfaceTable {
 public:
     QList<InterfaceEntry> list;
 
-    QList<InterfaceEntry> entries() const override { return list; }
+    QList<InterfaceEntry> entries() override { return list; }
 
     void addAddress(const QString &name, const QString &ipv4)
     {

@@ -1,6 +1,7 @@
 #include "nas_rig.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,10 @@ TEST_F(NasSnapshot, LoadIsPolledOnlyWhileMonitoringAndSurvivesTheNextSnapshot)
     ASSERT_TRUE(rig.refreshed());
     spin(std::chrono::milliseconds(300));
     EXPECT_EQ(rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")), 0) << "no tablet wants the NAS";
+    EXPECT_FALSE(nas.utilTimer()->isActive()) << "a poll that does nothing wakes nothing";
 
     nas.setMonitoring(true);
+    EXPECT_TRUE(nas.utilTimer()->isActive());
     ASSERT_TRUE(waitUntil([&] { return nas.info()->cpu.has_value(); }));
     EXPECT_EQ(nas.info()->cpu, 0.2);
     EXPECT_EQ(nas.info()->memory, 0.4);
@@ -94,6 +97,7 @@ TEST_F(NasSnapshot, LoadIsPolledOnlyWhileMonitoringAndSurvivesTheNextSnapshot)
 
     // A new snapshot keeps the last load figures, even with the poll stopped.
     nas.setMonitoring(false);
+    EXPECT_FALSE(nas.utilTimer()->isActive());
     spin(std::chrono::milliseconds(100));
     const int polls = rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization"));
     ASSERT_TRUE(rig.refresh());

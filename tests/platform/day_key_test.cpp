@@ -12,7 +12,12 @@ TEST(DayKey, IsTheLocalCalendarDayOfTheZone)
     EXPECT_EQ(DayKeyFormatter(QTimeZone("Asia/Seoul")).string(instant), "2024-04-01");
     EXPECT_EQ(DayKeyFormatter(QTimeZone("America/Los_Angeles")).string(instant), "2024-03-31");
     EXPECT_EQ(DayKeyFormatter(QTimeZone("Asia/Seoul")).string(Date::fromDateTime(instant)), "2024-04-01");
-    EXPECT_EQ(DayKeyFormatter::string(QDate(987, 1, 2)), "0987-01-02");
+    const std::pair<QDate, const char *> days[] = {
+        {QDate(987, 1, 2), "0987-01-02"}, {QDate(1, 1, 1), "0001-01-01"}, {QDate(2024, 12, 31), "2024-12-31"},
+        {QDate(9999, 12, 31), "9999-12-31"}, {QDate(10000, 1, 1), "10000-01-01"}, {QDate(-44, 3, 15), "-0044-03-15"},
+    };
+    for (const auto &[day, key] : days)
+        EXPECT_EQ(DayKeyFormatter::string(day), QLatin1String(key)) << key;
 }
 
 TEST(DayKey, SharedFormatterFollowsTheSystemTimeZone)

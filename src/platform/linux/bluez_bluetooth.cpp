@@ -21,7 +21,7 @@ std::optional<QString> textProperty(const QVariantMap &props, const QString &nam
 
 } // namespace
 
-BluezBluetooth::BluezBluetooth(QDBusConnection systemBus) : m_bus(std::move(systemBus)) {}
+BluezBluetooth::BluezBluetooth(QDBusConnection systemBus) : m_bus(std::move(systemBus)), m_backoff(m_bus, kBluez) {}
 
 bool BluezBluetooth::isWellFormedAddress(const QString &address)
 {

@@ -8,7 +8,8 @@
 
 namespace kest {
 
-// Bluetooth through BlueZ on the system bus: one GetManagedObjects per reading, the paired
+// Bluetooth through BlueZ on the system bus: one GetManagedObjects per reading (none while
+// BlueZ is found missing and has not come since), the paired
 // org.bluez.Device1 objects with their Name (not Alias, which BlueZ fills in from the
 // address), Address and Connected.
 //

@@ -9,18 +9,38 @@ namespace kest::dbus {
 // How long a service that timed out is left alone.
 static constexpr auto kBackoff = std::chrono::seconds(10);
 
+Backoff::Backoff() = default;
+
+Backoff::Backoff(const QDBusConnection &bus, const QString &service)
+    : m_watcher(std::make_unique<QDBusServiceWatcher>(service, bus, QDBusServiceWatcher::WatchForRegistration))
+{
+    QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceRegistered, m_watcher.get(),
+                     [this] { m_absent = false; });
+}
+
+Backoff::~Backoff() = default;
+
 void Backoff::note(const QDBusMessage &reply)
 {
-    if (reply.type() == QDBusMessage::ErrorMessage
-        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return;
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
         m_until = std::chrono::steady_clock::now() + kBackoff;
+    // Only with a watch can the service's arrival end the wait.
+    if (m_watcher
+        && (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")))
+        m_absent = true;
 }
 
 QDBusMessage callBounded(const QDBusConnection &bus, QDBusMessage call, Backoff *backoff)
 {
     if (!bus.isConnected())
         return call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no bus"));
+    if (backoff && backoff->absent())
+        return call.createErrorReply(QDBusError::ServiceUnknown, QStringLiteral("the service is not running"));
     if (backoff && backoff->holding())
         return call.createErrorReply(QDBusError::NoReply, QStringLiteral("service timed out recently"));
     call.setAutoStartService(false);

@@ -7,24 +7,33 @@
 
 #include "platform/linux/dbus_objects.h"
 
+#include <QAbstractEventDispatcher>
+
 namespace kest {
 
 namespace {
 
 constexpr char kSchema[] = "org.gnome.desktop.interface";
 constexpr char kKey[] = "color-scheme";
+constexpr char kKeyChanged[] = "changed::color-scheme";
+constexpr char kPortal[] = "org.freedesktop.portal.Desktop";
 
 } // namespace
 
 GSettingsAppearance::GSettingsAppearance(QDBusConnection sessionBus, QString schemaDir, QString keyfile)
-    : m_bus(std::move(sessionBus)), m_schemaDir(std::move(schemaDir)), m_keyfile(std::move(keyfile))
+    : m_bus(std::move(sessionBus)),
+      m_backoff(m_bus, QLatin1String(kPortal)),
+      m_schemaDir(std::move(schemaDir)),
+      m_keyfile(std::move(keyfile))
 {
 }
 
 std::optional<bool> GSettingsAppearance::portalPrefersDark()
 {
+    if (!m_bus.isConnected() || m_backoff.holding())
+        return std::nullopt; // asked every 2 s: not even a message to build
     QDBusMessage read = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QLatin1String(kPortal), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const QDBusMessage reply = dbus::callBounded(m_bus, read, &m_backoff);
@@ -38,9 +47,19 @@ std::optional<bool> GSettingsAppearance::portalPrefersDark()
     return scheme == 1;
 }
 
-template<class Use>
-void GSettingsAppearance::withInterfaceSettings(Use use)
+GSettingsAppearance::~GSettingsAppearance()
 {
+    if (m_settings) {
+        g_signal_handlers_disconnect_by_data(m_settings, this);
+        g_object_unref(m_settings);
+    }
+}
+
+GSettings *GSettingsAppearance::interfaceSettings()
+{
+    if (m_lookedUp)
+        return m_settings;
+    m_lookedUp = true;
     GSettingsSchemaSource *source = nullptr;
     if (m_schemaDir.isEmpty()) {
         source = g_settings_schema_source_get_default(); // may be null: no schemas installed
@@ -51,44 +70,59 @@ void GSettingsAppearance::withInterfaceSettings(Use use)
                                                              nullptr);
     }
     if (!source)
-        return;
+        return nullptr;
     GSettingsSchema *schema = g_settings_schema_source_lookup(source, kSchema, TRUE);
     g_settings_schema_source_unref(source);
     if (!schema)
-        return;
+        return nullptr;
     if (g_settings_schema_has_key(schema, kKey)) {
         GSettingsBackend *backend = nullptr;
         if (!m_keyfile.isEmpty())
             backend = g_keyfile_settings_backend_new(m_keyfile.toLocal8Bit().constData(), "/", nullptr);
-        GSettings *settings = g_settings_new_full(schema, backend, nullptr);
-        use(settings);
-        g_object_unref(settings);
+        m_settings = g_settings_new_full(schema, backend, nullptr); // holds the backend
         if (backend)
             g_object_unref(backend);
+        // GLib delivers the signal through the main context of this thread, which only an
+        // event loop that runs it dispatches.
+        const QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance();
+        m_changesArrive = loop && loop->inherits("QEventDispatcherGlib");
+        if (m_changesArrive) {
+            const auto changed = +[](GSettings *, const gchar *, gpointer self) {
+                static_cast<GSettingsAppearance *>(self)->m_dark.reset();
+            };
+            g_signal_connect(m_settings, kKeyChanged, G_CALLBACK(changed), this);
+        }
     }
     g_settings_schema_unref(schema);
+    return m_settings;
 }
 
 bool GSettingsAppearance::darkMode()
 {
     if (const std::optional<bool> portal = portalPrefersDark())
         return *portal;
-    bool dark = false;
-    withInterfaceSettings([&dark](GSettings *settings) {
-        gchar *value = g_settings_get_string(settings, kKey);
-        dark = value && qstrcmp(value, "prefer-dark") == 0;
-        g_free(value);
-    });
+    GSettings *settings = interfaceSettings();
+    if (!settings)
+        return false;
+    if (m_dark)
+        return *m_dark;
+    gchar *value = g_settings_get_string(settings, kKey);
+    const bool dark = value && qstrcmp(value, "prefer-dark") == 0;
+    g_free(value);
+    if (m_changesArrive)
+        m_dark = dark;
     return dark;
 }
 
 void GSettingsAppearance::setDarkMode(bool dark)
 {
-    withInterfaceSettings([dark](GSettings *settings) {
-        // A key whose type differs from the schema's is refused by GLib; nothing happens then.
-        g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
-        g_settings_sync();
-    });
+    GSettings *settings = interfaceSettings();
+    if (!settings)
+        return;
+    // A key whose type differs from the schema's is refused by GLib; nothing happens then.
+    g_settings_set_string(settings, kKey, dark ? "prefer-dark" : "default");
+    g_settings_sync();
+    m_dark.reset();
 }
 
 } // namespace kest

@@ -38,7 +38,7 @@ struct NetworkManagerWifi::Snapshot {
     bool powerOn = false;
 };
 
-NetworkManagerWifi::NetworkManagerWifi(QDBusConnection systemBus) : m_bus(std::move(systemBus))
+NetworkManagerWifi::NetworkManagerWifi(QDBusConnection systemBus) : m_bus(std::move(systemBus)), m_backoff(m_bus, kService)
 {
     qDBusRegisterMetaType<ConnectionSettings>();
 }

@@ -11,7 +11,8 @@ namespace kest {
 
 // Wi-Fi through NetworkManager on the system bus. The interface is NetworkManager's first
 // device of the Wi-Fi type; its power is the manager's WirelessEnabled. One
-// GetManagedObjects answers each reading; the SSIDs of saved connections are fetched once
+// GetManagedObjects answers each reading (none while NetworkManager is found missing and has
+// not come since); the SSIDs of saved connections are fetched once
 // per connection object and kept while the object exists.
 //
 // A join hands NetworkManager the access point's own object path: it activates the saved

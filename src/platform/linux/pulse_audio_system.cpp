@@ -14,8 +14,11 @@ using Clock = std::chrono::steady_clock;
 
 // After a time-out or a refused connection the server is not asked again for this long:
 // where no sound server runs, the status tick every 2 s should not pay each time to find
-// that out again (a snapshot asks several times).
-static constexpr auto kQuietAfterTimeout = std::chrono::seconds(10);
+// that out again (a snapshot asks several times). Each failure in a row doubles the pause,
+// up to a minute: an attempt sets up a whole client (its configuration, a 64 MiB shared
+// memory pool) only to fail again.
+static constexpr std::chrono::steady_clock::duration kFirstQuiet = std::chrono::seconds(10);
+static constexpr std::chrono::steady_clock::duration kLongestQuiet = std::chrono::seconds(60);
 
 struct PulseAudioSystem::Sink {
     quint32 index = 0;
@@ -110,12 +113,13 @@ void PulseAudioSystem::disconnect()
 
 bool PulseAudioSystem::runUntil(const std::function<bool()> &done)
 {
+    m_timedOut = false;
     while (!done()) {
         if (!m_context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now());
         if (left.count() <= 0) {
-            m_quietUntil = m_quietClock() + kQuietAfterTimeout;
+            m_timedOut = true;
             return false;
         }
         if (pa_mainloop_prepare(m_loop, int(left.count())) < 0 || pa_mainloop_poll(m_loop) < 0
@@ -148,9 +152,17 @@ bool PulseAudioSystem::connect()
                        && runUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; });
     if (!ready) {
         disconnect();
-        m_quietUntil = m_quietClock() + kQuietAfterTimeout;
+        quietAfterFailure();
+    } else {
+        m_quiet = kFirstQuiet;
     }
     return ready;
+}
+
+void PulseAudioSystem::quietAfterFailure()
+{
+    m_quietUntil = m_quietClock() + m_quiet;
+    m_quiet = std::min(m_quiet * 2, kLongestQuiet);
 }
 
 bool PulseAudioSystem::finish(pa_operation *operation, const bool &done)
@@ -162,6 +174,8 @@ bool PulseAudioSystem::finish(pa_operation *operation, const bool &done)
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
         disconnect();
+        if (m_timedOut) // a server that went away is looked for again at once
+            quietAfterFailure();
         return false;
     }
     pa_operation_unref(operation);

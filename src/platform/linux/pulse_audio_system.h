@@ -19,8 +19,8 @@ namespace kest {
 //
 // The connection is made on first use and kept; every request runs the client's own event
 // loop on the calling thread until the answer arrives or the time-out passes. A server that
-// times out or refuses is left alone for 10 s, so a hung or missing server cannot stall
-// every snapshot.
+// times out or refuses is left alone for 10 s, then 20, 40 and at most 60 s while it keeps
+// failing, so a hung or missing server cannot stall or weigh on every snapshot.
 class PulseAudioSystem final : public AudioSystem {
 public:
     // `server` as libpulse spells it ("unix:/run/user/1000/pulse/native"); empty means the
@@ -48,6 +48,8 @@ public:
 private:
     bool connect();
     void disconnect();
+    // Starts the pause after a failure, and lengthens the next one.
+    void quietAfterFailure();
     // Runs the event loop until `done` holds; false on time-out or a broken connection.
     bool runUntil(const std::function<bool()> &done);
     // Waits for the operation (cancelling it on failure, so its callback never runs late).
@@ -59,6 +61,8 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     QuietClock m_quietClock;
     std::chrono::steady_clock::time_point m_quietUntil;
+    std::chrono::steady_clock::duration m_quiet = std::chrono::seconds(10); // the next pause
+    bool m_timedOut = false; // the last runUntil gave up at the deadline
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "platform/linux/qt_image_decoder.h"
 
-#include <QFile>
+#include "platform/linux/heif_library.h"
 
-#include <libheif/heif.h>
+#include <QFile>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -28,12 +28,6 @@ QImage readBounded(QImageReader &reader, int maxPixelSize)
     return fittedInto(reader.read(), QSize(maxPixelSize, maxPixelSize));
 }
 
-QtImageDecoder::QtImageDecoder()
-{
-    // Reference-counted in libheif; kept for the life of the process.
-    heif_init(nullptr);
-}
-
 QImage QtImageDecoder::decode(const QString &path, int maxPixelSize)
 {
     // Only regular files: opening a pipe would wait for a writer, and libheif loops on a
@@ -57,46 +51,49 @@ QImage QtImageDecoder::decodeWithQt(const QString &path, int maxPixelSize)
 
 QImage QtImageDecoder::decodeHeif(const QString &path, int maxPixelSize)
 {
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                             &heif_context_free);
-    if (!context)
-        return {};
-    // Only what starts like a HEIF file goes to the parser.
+    // Only what starts like a HEIF file goes to the parser: an "ftyp" box first (the library
+    // is loaded at the first such file), and a brand libheif supports.
     QFile header(path);
     if (!header.open(QIODevice::ReadOnly))
         return {};
     const QByteArray start = header.read(12);
     header.close();
-    if (start.size() < 12
-        || heif_check_filetype(reinterpret_cast<const uint8_t *>(start.constData()), int(start.size()))
+    if (start.size() < 12 || start.mid(4, 4) != "ftyp")
+        return {};
+    const HeifLibrary *heif = HeifLibrary::get();
+    if (!heif
+        || heif->checkFiletype(reinterpret_cast<const uint8_t *>(start.constData()), int(start.size()))
                != heif_filetype_yes_supported)
+        return {};
+    const std::unique_ptr<heif_context, decltype(heif->contextFree)> context(heif->contextAlloc(),
+                                                                            heif->contextFree);
+    if (!context)
         return {};
 
     const QByteArray file = QFile::encodeName(path);
-    if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok)
+    if (heif->readFromFile(context.get(), file.constData(), nullptr).code != heif_error_Ok)
         return {};
 
     heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+    if (heif->primaryImageHandle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, &heif_image_handle_release);
-    const qint64 width = heif_image_handle_get_width(handle.get());
-    const qint64 height = heif_image_handle_get_height(handle.get());
+    const std::unique_ptr<heif_image_handle, decltype(heif->handleRelease)> handle(rawHandle, heif->handleRelease);
+    const qint64 width = heif->handleWidth(handle.get());
+    const qint64 height = heif->handleHeight(handle.get());
     if (width < 1 || height < 1 || width * height * 4 > allocationLimit)
         return {};
 
     // Decoding applies the file's rotation and mirroring.
     heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+    if (heif->decodeImage(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
         != heif_error_Ok)
         return {};
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> decoded(rawImage, &heif_image_release);
+    const std::unique_ptr<heif_image, decltype(heif->imageRelease)> decoded(rawImage, heif->imageRelease);
 
     int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-    const int w = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    const uint8_t *pixels = heif->planeReadonly(decoded.get(), heif_channel_interleaved, &stride);
+    const int w = heif->imageWidth(decoded.get(), heif_channel_interleaved);
+    const int h = heif->imageHeight(decoded.get(), heif_channel_interleaved);
     if (!pixels || w < 1 || h < 1 || stride < w * 4)
         return {};
     QImage image(w, h, QImage::Format_RGBA8888);

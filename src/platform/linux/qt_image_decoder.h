@@ -7,11 +7,10 @@
 namespace kest {
 
 // Pictures through Qt's image plugins (JPEG, PNG, GIF, WebP, TIFF, BMP, SVG ...), with EXIF
-// orientation applied, and HEIC/HEIF through libheif, which Qt cannot read.
+// orientation applied, and HEIC/HEIF through libheif, which Qt cannot read (loaded at the
+// first such file).
 class QtImageDecoder final : public ImageDecoder {
 public:
-    QtImageDecoder();
-
     QImage decode(const QString &path, int maxPixelSize) override;
 
     // Above this many bytes of decoded pixels a picture is refused, as Qt's readers do.

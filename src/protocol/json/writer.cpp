@@ -40,7 +40,11 @@ void Writer::endArray()
 
 void Writer::key(const char *name)
 {
-    key(QString::fromUtf8(name));
+    // Field names are UTF-8 already: no trip through QString for every key of every message.
+    separate();
+    writeQuoted(QByteArrayView(name));
+    m_out.append(':');
+    m_needComma = false;
 }
 
 void Writer::key(const QString &name)
@@ -106,7 +110,7 @@ void Writer::writeRaw(const QByteArray &json)
     m_out.append(json);
 }
 
-void Writer::writeQuoted(const QByteArray &utf8)
+void Writer::writeQuoted(QByteArrayView utf8)
 {
     static const char hex[] = "0123456789abcdef";
     m_out.reserve(m_out.size() + utf8.size() + 2);

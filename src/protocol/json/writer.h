@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace kest::json {
@@ -31,7 +32,7 @@ public:
 
 private:
     void separate();
-    void writeQuoted(const QByteArray &utf8);
+    void writeQuoted(QByteArrayView utf8);
 
     QByteArray m_out;
     bool m_needComma = false;

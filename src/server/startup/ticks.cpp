@@ -2,6 +2,8 @@
 #include "sources/controls/controls.h"
 #include "sources/status/sampler.h"
 
+#include <malloc.h>
+
 // The bodies of the server's own timers. Sampling and the control snapshot cost nothing
 // while no tablet is connected; only the volumes are listed regardless.
 
@@ -13,6 +15,9 @@ void Server::minuteTick()
     if (clients() > 0)
         rescanWifiInBackground(m_platform.controls);
     refreshBookmarks();
+    // What the workers freed (the application scan's icons, listings, previews) stays in
+    // their allocator arenas; handed back to the system here, it no longer counts as resident.
+    ::malloc_trim(0);
 }
 
 void Server::statusTick()

@@ -10,7 +10,6 @@
 #include "platform/linux/x11_desktop_actions.h"
 
 #include <QDBusConnection>
-#include <QDir>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -29,8 +28,9 @@ ControlBackends makeLinuxControlBackends()
         QGuiApplication::platformName() == QLatin1String("xcb") && !DisplaySession::current().wayland;
     backends.desktop =
         std::make_shared<X11DesktopActions>(x11Session, QStandardPaths::findExecutable(QStringLiteral("xset")));
+    // Linux keeps no focus database, so the modes stay absent without a look at the disk
+    // (the status tick asks every 2 s).
     FocusSwitch::Environment focus;
-    focus.databaseDir = QDir::homePath() + QStringLiteral("/Library/DoNotDisturb/DB");
     focus.tool = std::make_shared<AbsentShortcutsTool>();
     backends.focus = FocusSwitch::create(std::move(focus));
     return backends;

@@ -44,22 +44,37 @@ ExtrasSource::ExtrasSource(ExtrasPlatform platform, QObject *parent)
 
     addTimer(appTimePeriodMs, &ExtrasSource::appTimeTick);
     addTimer(fastPeriodMs, &ExtrasSource::fastTick);
-    addTimer(pingPeriodMs, &ExtrasSource::pingTick);
-    addTimer(publicIPPeriodMs, &ExtrasSource::publicIPTick);
-    addTimer(clipboardPeriodMs, &ExtrasSource::clipboardTick);
-    addTimer(backupPeriodMs, &ExtrasSource::backupTick);
+    addTimer(pingPeriodMs, &ExtrasSource::pingTick, netKey);
+    addTimer(publicIPPeriodMs, &ExtrasSource::publicIPTick, netKey);
+    addTimer(clipboardPeriodMs, &ExtrasSource::clipboardTick, clipboardKey);
+    addTimer(backupPeriodMs, &ExtrasSource::backupTick, backupKey);
 }
 
 ExtrasSource::~ExtrasSource() = default;
 
-void ExtrasSource::addTimer(int periodMs, void (ExtrasSource::*body)())
+void ExtrasSource::addTimer(int periodMs, void (ExtrasSource::*body)(), const QString &key)
 {
     // A child of the source: it stops with it, so no tick ever reaches a source that is gone.
     auto *timer = new QTimer(this);
     timer->setInterval(periodMs);
     connect(timer, &QTimer::timeout, this, body);
-    timer->start();
     timers_.append(timer);
+    if (key.isEmpty())
+        timer->start();
+    else
+        keyedTimers_.append({key, timer}); // runs while its key is wanted, see followWantedKeys
+}
+
+void ExtrasSource::followWantedKeys()
+{
+    // A keyed tick does nothing while its key is not wanted; its timer would still wake the
+    // whole process (the clipboard's every second), so it runs only while the key is wanted.
+    for (const auto &[key, timer] : std::as_const(keyedTimers_)) {
+        if (!wanted.contains(key))
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    }
 }
 
 void ExtrasSource::onWork(std::function<void()> body)
@@ -135,6 +150,7 @@ void ExtrasSource::wantedChanged(const QSet<QString> &previous)
         else
             stopRecentQuery();
     }
+    followWantedKeys();
     if (!added.isEmpty())
         sendIfChanged();
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class QTimer;
@@ -41,7 +42,8 @@ public:
     QSet<QString> wanted;
 
     // --- entry operations, called by the server -------------------------------------------
-    // Starts the work of newly wanted keys; "recent" also stops when it leaves.
+    // Starts the work and the timers of newly wanted keys; "recent" and the timers also stop
+    // when their key leaves.
     void wantedChanged(const QSet<QString> &previous);
     // Carries out quit and setClipboard; every other message is ignored. Never answers.
     void handle(const Message &message);
@@ -50,12 +52,13 @@ public:
     void resendAll();
 
     // --- timer bodies, in the order the timers were made ---------------------------------------
+    // The first two run always; the keyed ones only while their key is wanted.
     void appTimeTick();    // 5 s
     void fastTick();       // 3 s
-    void pingTick();       // 10 s
-    void publicIPTick();   // 600 s
-    void clipboardTick();  // 1 s
-    void backupTick();     // 60 s
+    void pingTick();       // 10 s, "net"
+    void publicIPTick();   // 600 s, "net"
+    void clipboardTick();  // 1 s, "clipboard"
+    void backupTick();     // 60 s, "backup"
     const QList<QTimer *> &timers() const { return timers_; }
 
     // --- shared by the readings ---------------------------------------------------------------
@@ -126,7 +129,9 @@ private:
     // Hands a result from the worker back to the main thread, while the source lives.
     template<class F>
     void onMain(F body);
-    void addTimer(int periodMs, void (ExtrasSource::*body)());
+    void addTimer(int periodMs, void (ExtrasSource::*body)(), const QString &key = {});
+    // Starts the timers of wanted keys and stops the others.
+    void followWantedKeys();
     // The icon of a listed path: remembered, else drawn and remembered.
     std::optional<QByteArray> cachedIcon(const QString &path, const QString &name, const QString &kind);
 
@@ -134,6 +139,7 @@ private:
     Extras extras_;
     std::optional<Extras> lastSent_;
     QList<QTimer *> timers_;
+    QList<std::pair<QString, QTimer *>> keyedTimers_;
     AppTimeTable appTime_;
     QHash<QString, QString> appNames_;
     QList<NetCheck::Outage> outages_;

@@ -41,6 +41,8 @@ FocusSwitch::FocusSwitch(Environment environment) : m_env(std::move(environment)
 
 FocusReading FocusSwitch::modes() const
 {
+    if (m_env.databaseDir.isEmpty())
+        return {}; // a platform without a focus database: nothing to look for
     return readFocusModes(m_env.databaseDir);
 }
 

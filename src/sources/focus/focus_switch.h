@@ -32,7 +32,7 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     struct Environment {
-        QString databaseDir; // the focus database folder
+        QString databaseDir; // the focus database folder; empty where the platform has none
         std::shared_ptr<ShortcutsTool> tool;
         QString tempDir; // where each generation makes its private folder
         std::function<TimePoint()> now = [] { return std::chrono::steady_clock::now(); };

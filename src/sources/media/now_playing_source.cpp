@@ -121,8 +121,8 @@ NowPlayingSource::NowPlayingSource(NowPlayingPlatform platform, QObject *parent)
     m_state->remote = std::make_unique<MusicRemote>(*m_platform.scripts, *m_remoteHost);
     if (m_platform.spotify)
         connect(m_platform.spotify.get(), &SpotifyPlayer::changed, this, &NowPlayingSource::refresh);
-    addTimer(m_platform.timings.refresh, &NowPlayingSource::refresh);
-    addTimer(m_platform.timings.watch, &NowPlayingSource::watchTick);
+    m_refreshTimer = addTimer(m_platform.timings.refresh, &NowPlayingSource::refresh);
+    m_watchTimer = addTimer(m_platform.timings.watch, &NowPlayingSource::watchTick);
 }
 
 NowPlayingSource::~NowPlayingSource()
@@ -134,13 +134,29 @@ NowPlayingSource::~NowPlayingSource()
     m_worker.reset();
 }
 
-void NowPlayingSource::addTimer(std::chrono::milliseconds period, void (NowPlayingSource::*body)())
+QTimer *NowPlayingSource::addTimer(std::chrono::milliseconds period, void (NowPlayingSource::*body)())
 {
     // A child of the source: it stops with it, so no tick reaches a source that is gone.
     auto *timer = new QTimer(this);
     timer->setInterval(period);
     connect(timer, &QTimer::timeout, this, body);
-    timer->start();
+    return timer;
+}
+
+void NowPlayingSource::followWantedKeys()
+{
+    // Each tick does nothing while its keys are not wanted; its timer would still wake the
+    // process, so it runs only while they are.
+    const std::pair<QTimer *, bool> timers[] = {
+        {m_refreshTimer, m_wanted.contains(nowPlayingKey) || m_wanted.contains(musicKey)},
+        {m_watchTimer, m_wanted.contains(musicKey)},
+    };
+    for (const auto &[timer, wanted] : timers) {
+        if (!wanted)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    }
 }
 
 void NowPlayingSource::onWork(std::function<void()> body)
@@ -162,6 +178,7 @@ void NowPlayingSource::setWanted(const QSet<QString> &keys)
 {
     const bool added = !(keys - m_wanted).isEmpty();
     m_wanted = keys;
+    followWantedKeys();
     if (added)
         refresh();
 }

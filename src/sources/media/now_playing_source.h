@@ -48,9 +48,10 @@ public:
     void musicCommand(const MusicCommand &command);
 
     // --- timer bodies ----------------------------------------------------------------------
-    // Every 10 s, on the streaming player's change, and shortly after a command.
+    // Every 10 s while "nowPlaying" or "music" is wanted, on the streaming player's change,
+    // and shortly after a command.
     void refresh();
-    // Every 4 s: the music remote's watch, while Music runs and "music" is wanted.
+    // Every 4 s while "music" is wanted: the music remote's watch, while Music runs.
     void watchTick();
 
     const QSet<QString> &wanted() const { return m_wanted; }
@@ -69,11 +70,15 @@ private:
     void deliver(std::optional<NowPlaying> chosen, std::optional<NowPlaying> musicReading);
     void refreshAfter(std::chrono::milliseconds delay);
     void onWork(std::function<void()> body);
-    void addTimer(std::chrono::milliseconds period, void (NowPlayingSource::*body)());
+    QTimer *addTimer(std::chrono::milliseconds period, void (NowPlayingSource::*body)());
+    // Runs each timer only while a key its body acts on is wanted.
+    void followWantedKeys();
 
     NowPlayingPlatform m_platform;
     QSet<QString> m_wanted;
     MusicLibrary *m_library;
+    QTimer *m_refreshTimer = nullptr;
+    QTimer *m_watchTimer = nullptr;
     MainThreadHop m_hop{this};
     ArtworkDownloader m_downloader;
     std::unique_ptr<RemoteHost> m_remoteHost;

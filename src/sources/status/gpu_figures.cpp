@@ -1,12 +1,9 @@
 #include "sources/status/gpu_figures.h"
 
-#include "sources/status/small_file.h"
-
-#include <QList>
-
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace kest {
 
@@ -42,22 +39,52 @@ QList<quint32> cardNumbers(const QString &drmFolder)
     return cards;
 }
 
+// The file kept open for reading again, or none when the card does not have it.
+std::unique_ptr<KeptFile> keptIfPresent(const QString &path)
+{
+    if (::access(path.toLocal8Bit().constData(), F_OK) != 0)
+        return nullptr;
+    return std::make_unique<KeptFile>(path);
+}
+
+std::optional<double> figure(const std::unique_ptr<KeptFile> &file)
+{
+    if (!file)
+        return std::nullopt;
+    const auto value = integerFrom(file->read());
+    return value ? std::optional<double>(double(*value)) : std::nullopt;
+}
+
 } // namespace
 
-GpuFigures readGpuFigures(const QString &sysRoot)
+void GpuCards::list()
 {
-    const QString drm = sysRoot + QStringLiteral("/class/drm");
+    m_listed = true;
+    const QString drm = m_sysRoot + QStringLiteral("/class/drm");
     for (quint32 n : cardNumbers(drm)) {
         const QString device = drm + QStringLiteral("/card%1/device/").arg(n);
-        const auto busy = readInteger(device + QStringLiteral("gpu_busy_percent"));
+        Card card;
+        card.busy = keptIfPresent(device + QStringLiteral("gpu_busy_percent"));
+        if (!card.busy)
+            continue; // a card without a load figure never counts
+        card.used = keptIfPresent(device + QStringLiteral("mem_info_vram_used"));
+        card.total = keptIfPresent(device + QStringLiteral("mem_info_vram_total"));
+        m_cards.push_back(std::move(card));
+    }
+}
+
+GpuFigures GpuCards::read()
+{
+    if (!m_listed)
+        list();
+    for (const Card &card : m_cards) {
+        const auto busy = integerFrom(card.busy->read());
         if (!busy)
             continue;
         GpuFigures g;
         g.utilisation = double(*busy) / 100.0;
-        if (const auto used = readInteger(device + QStringLiteral("mem_info_vram_used")))
-            g.inUseBytes = double(*used);
-        if (const auto total = readInteger(device + QStringLiteral("mem_info_vram_total")))
-            g.allocatedBytes = double(*total);
+        g.inUseBytes = figure(card.used);
+        g.allocatedBytes = figure(card.total);
         return g;
     }
     return {};

@@ -83,13 +83,6 @@ std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machine
     return trimmedOrNone(QString::fromUtf8(*hostname));
 }
 
-std::optional<QString> readComputerName(const SystemRoots &roots)
-{
-    // The kernel's host name file gives what gethostname() gives, for this UTS namespace.
-    return computerNameFrom(readSmallFile(roots.etc + QStringLiteral("/machine-info"), 64 * 1024),
-                            readSmallFile(roots.proc + QStringLiteral("/sys/kernel/hostname"), 4096));
-}
-
 std::optional<double> uptimeFrom(const std::optional<QByteArray> &procUptime)
 {
     if (!procUptime)

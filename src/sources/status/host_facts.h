@@ -16,7 +16,6 @@ std::optional<QString> readChip(const SystemRoots &roots);
 std::optional<QString> readModel(const SystemRoots &roots);
 
 // The computer's name for display: PRETTY_HOSTNAME of machine-info, else the host name.
-std::optional<QString> readComputerName(const SystemRoots &roots);
 std::optional<QString> computerNameFrom(const std::optional<QByteArray> &machineInfo,
                                         const std::optional<QByteArray> &hostname);
 

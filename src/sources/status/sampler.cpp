@@ -35,8 +35,8 @@ Sampler::Sampler(SamplerSetup setup) : m_setup(std::move(setup))
     m_stat = std::make_unique<KeptFile>(proc + QStringLiteral("/stat"));
     m_meminfo = std::make_unique<KeptFile>(proc + QStringLiteral("/meminfo"));
     m_uptime = std::make_unique<KeptFile>(proc + QStringLiteral("/uptime"));
-    // gethostname() gives the same, for this process's UTS namespace.
-    m_hostname = std::make_unique<KeptFile>(proc + QStringLiteral("/sys/kernel/hostname"));
+    m_name = std::make_unique<ComputerName>(m_setup.roots);
+    m_gpuCards = std::make_unique<GpuCards>(m_setup.roots.sys);
 }
 
 MacStatus Sampler::sample()
@@ -67,9 +67,7 @@ MacStatus Sampler::sample()
     s.ip = std::move(net.ip);
     s.interface = std::move(net.interface);
     s.interfaces = std::move(net.interfaces);
-    // machine-info is replaced whole when it changes, so it is opened afresh each time.
-    s.name = computerNameFrom(readSmallFile(m_setup.roots.etc + QStringLiteral("/machine-info"), 64 * 1024),
-                              m_hostname->read());
+    s.name = m_name->current();
     s.model = model();
     s.uptime = uptimeFrom(m_uptime->read());
     dropNonFiniteFigures(s);
@@ -81,9 +79,9 @@ QList<Volume> Sampler::volumes() const
     return listVolumes(m_setup.roots, m_setup.capacity);
 }
 
-QList<Battery> Sampler::batteries() const
+QList<Battery> Sampler::batteries()
 {
-    return listBatteries(m_setup.roots, readComputerName(m_setup.roots));
+    return listBatteries(m_setup.roots, m_name->current());
 }
 
 CpuShares Sampler::cpuUsage()
@@ -104,9 +102,9 @@ MemoryFigures Sampler::memory()
     return memoryFromMeminfo(text.value_or(QByteArray()), m_setup.physicalMemory());
 }
 
-GpuFigures Sampler::gpu() const
+GpuFigures Sampler::gpu()
 {
-    return readGpuFigures(m_setup.roots.sys);
+    return m_gpuCards->read();
 }
 
 NetworkFigures Sampler::network()

@@ -3,6 +3,7 @@
 #include "platform/interface_table.h"
 #include "protocol/json/date.h"
 #include "protocol/model/status_records.h"
+#include "sources/status/computer_name.h"
 #include "sources/status/cpu_ticks.h"
 #include "sources/status/gpu_figures.h"
 #include "sources/status/memory_figures.h"
@@ -21,7 +22,7 @@ namespace kest {
 // What the sampler reads from. Members left empty get the live system's reader.
 struct SamplerSetup {
     SystemRoots roots;
-    std::shared_ptr<const InterfaceTable> interfaces;
+    std::shared_ptr<InterfaceTable> interfaces;
     std::function<Date()> clock;             // wall clock, for the network rates
     std::function<double()> physicalMemory; // bytes
     CapacityProbe capacity;                  // capacity of a mounted volume
@@ -41,11 +42,11 @@ public:
     // Mounted volumes: start-up volume first, then external disks in mount order.
     QList<Volume> volumes() const;
     // The computer's batteries, then the peripherals'.
-    QList<Battery> batteries() const;
+    QList<Battery> batteries();
 
     CpuShares cpuUsage();
     MemoryFigures memory();
-    GpuFigures gpu() const;
+    GpuFigures gpu();
     NetworkFigures network();
 
     // Tick totals of the previous processor sample.
@@ -62,7 +63,9 @@ private:
 
     SamplerSetup m_setup;
     // The kernel files read at every sample, kept open between samples.
-    std::unique_ptr<KeptFile> m_stat, m_meminfo, m_uptime, m_hostname;
+    std::unique_ptr<KeptFile> m_stat, m_meminfo, m_uptime;
+    std::unique_ptr<ComputerName> m_name;
+    std::unique_ptr<GpuCards> m_gpuCards;
     // Read once: neither the processor nor the machine changes while the helper runs.
     std::optional<std::optional<QString>> m_chip;
     std::optional<std::optional<QString>> m_model;

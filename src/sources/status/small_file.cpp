@@ -44,11 +44,15 @@ std::optional<QString> readTrimmedText(const QString &path)
 
 std::optional<qint64> readInteger(const QString &path)
 {
-    const auto bytes = readSmallFile(path, 4096);
-    if (!bytes)
+    return integerFrom(readSmallFile(path, 4096));
+}
+
+std::optional<qint64> integerFrom(const std::optional<QByteArray> &text)
+{
+    if (!text)
         return std::nullopt;
     bool ok = false;
-    const qint64 v = bytes->trimmed().toLongLong(&ok, 10);
+    const qint64 v = text->trimmed().toLongLong(&ok, 10);
     if (!ok)
         return std::nullopt;
     return v;

@@ -17,6 +17,7 @@ std::optional<QString> readTrimmedText(const QString &path);
 
 // The file's text as a whole decimal number (surrounding whitespace allowed).
 std::optional<qint64> readInteger(const QString &path);
+std::optional<qint64> integerFrom(const std::optional<QByteArray> &text);
 
 } // namespace kest
 

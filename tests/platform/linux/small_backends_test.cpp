@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace kest;
 using kest::test::toolOutput;
 using kest::test::writeText;
@@ -67,27 +70,64 @@ TEST(ThemedFileIcons, InstalledThemeGivesEveryKindAnIcon)
     }
 }
 
-TEST(XdgUserFolders, SwitchedOffFoldersAreAbsent)
-{
+// A private home whose config folder holds user-dirs.dirs.
+class XdgUserFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+    QString dirsFile() const { return home.filePath(QStringLiteral(".config/user-dirs.dirs")); }
+
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
-    writeText(home.filePath(QStringLiteral(".config/user-dirs.dirs")),
-              "XDG_DESKTOP_DIR=\"$HOME/바탕화면\"\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\nXDG_MUSIC_DIR=\"$HOME/\"\n"
-              "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+};
+
+TEST_F(XdgUserFoldersTest, SwitchedOffFoldersAreAbsent)
+{
+    writeText(dirsFile(), "XDG_DESKTOP_DIR=\"$HOME/바탕화면\"\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\nXDG_MUSIC_DIR=\"$HOME/\"\n"
+                          "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
 
     XdgUserFolders folders;
     EXPECT_EQ(folders.desktop(), home.filePath(QStringLiteral("바탕화면")));
     EXPECT_EQ(folders.standard(UserFolders::Standard::Documents), home.filePath(QStringLiteral("문서")));
     EXPECT_EQ(folders.standard(UserFolders::Standard::Movies), home.filePath(QStringLiteral("Videos")));
     EXPECT_EQ(folders.standard(UserFolders::Standard::Music), std::nullopt);
+}
 
-    qputenv("HOME", oldHome);
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfig);
+// The folders are kept while user-dirs.dirs stays the same file; a new one (written beside and
+// renamed over, as the desktop's tools do) is read at the next call.
+TEST_F(XdgUserFoldersTest, KeptUntilTheFileIsReplaced)
+{
+    writeText(dirsFile(), "XDG_DOWNLOAD_DIR=\"$HOME/받은 파일\"\n");
+    XdgUserFolders folders;
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Downloads), home.filePath(QStringLiteral("받은 파일")));
+
+    // Same size and modification time: taken for the file already read.
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(dirsFile()).constData(), &before), 0);
+    writeText(dirsFile(), "XDG_DOWNLOAD_DIR=\"$HOME/파일 받은\"\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dirsFile()).constData(), times, 0), 0);
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Downloads), home.filePath(QStringLiteral("받은 파일")));
+
+    const QString beside = dirsFile() + QStringLiteral(".new");
+    writeText(beside, "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n");
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(dirsFile()).constData()), 0);
+    EXPECT_EQ(folders.standard(UserFolders::Standard::Downloads), home.filePath(QStringLiteral("Downloads")));
+    EXPECT_EQ(folders.desktop(), std::nullopt);
+
+    ASSERT_TRUE(QFile::remove(dirsFile()));
+    EXPECT_EQ(folders.desktop(), home.filePath(QStringLiteral("Desktop")));
 }

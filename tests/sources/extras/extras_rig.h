@@ -44,6 +44,9 @@ struct ExtrasRig {
         const QSet<QString> previous = source->wanted;
         source->wanted = QSet<QString>(keys.cbegin(), keys.cend());
         source->wantedChanged(previous);
+        // Wanted keys start their timers; the tests still call the tick bodies themselves.
+        for (QTimer *timer : source->timers())
+            timer->stop();
     }
 
     QStringList kinds() const

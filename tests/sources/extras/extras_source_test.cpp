@@ -29,16 +29,34 @@ bool ran(const ExtrasRig &rig, const QString &program)
                        [&](const QString &run) { return run.startsWith(program + u' '); });
 }
 
-TEST(ExtrasSource, SixTimersInTheirOrder)
+// Six timers; the application time and the fast tick run always, each keyed one only while
+// its key is wanted (its body would do nothing otherwise, but its wake-ups would cost).
+TEST(ExtrasSource, SixTimersInTheirOrderKeyedOnesWhileWanted)
 {
     FakeExtrasPlatform fakes;
     ExtrasSource source(fakes.platform());
     QList<int> periods;
-    for (QTimer *timer : source.timers()) {
+    for (QTimer *timer : source.timers())
         periods.append(timer->interval());
-        EXPECT_TRUE(timer->isActive());
-    }
     EXPECT_EQ(periods, (QList<int>{5'000, 3'000, 10'000, 600'000, 1'000, 60'000}));
+    auto running = [&] {
+        QList<bool> active;
+        for (QTimer *timer : source.timers())
+            active.append(timer->isActive());
+        return active;
+    };
+    auto want = [&](const QSet<QString> &keys) {
+        const QSet<QString> previous = source.wanted;
+        source.wanted = keys;
+        source.wantedChanged(previous);
+    };
+    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, false, false}));
+    want({"net", "clipboard", "processes"});
+    EXPECT_EQ(running(), (QList<bool>{true, true, true, true, true, false}));
+    want({"backup", "clipboard"});
+    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, true, true}));
+    want({});
+    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, false, false}));
 }
 
 // Each keyed tick tests its key before asking whether a tablet is connected, and acts only

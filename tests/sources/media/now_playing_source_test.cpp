@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,25 @@ TEST_F(NowPlayingSourceTest, NothingIsReadWithoutATabletOrAWantedKey)
     settle();
     EXPECT_EQ(scripts->scripts(), QStringList{musicScripts::playlists()});
     EXPECT_EQ(spotify->reads.load(), 0);
+}
+
+// The 10 s refresh runs while "nowPlaying" or "music" is wanted, the 4 s watch while "music"
+// is: otherwise their bodies do nothing, and the timers would only wake the process.
+TEST_F(NowPlayingSourceTest, TimersRunOnlyWhileTheirKeysAreWanted)
+{
+    auto running = [&] {
+        QList<bool> active;
+        for (const QTimer *timer : source->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            active.append(timer->isActive());
+        return active;
+    };
+    EXPECT_EQ(running(), (QList<bool>{false, false}));
+    source->setWanted({QStringLiteral("nowPlaying"), QStringLiteral("net")});
+    EXPECT_EQ(running(), (QList<bool>{true, false}));
+    source->setWanted({QStringLiteral("music")});
+    EXPECT_EQ(running(), (QList<bool>{true, true}));
+    source->setWanted({QStringLiteral("net")});
+    EXPECT_EQ(running(), (QList<bool>{false, false}));
 }
 
 TEST_F(NowPlayingSourceTest, SendsOnlyWhenThePlayheadDrifts)

@@ -4,6 +4,7 @@
 #include "sources/status/mount_table.h"
 #include "sources/status/network_figures.h"
 #include "sources/status/sampler.h"
+#include "support/private_netns.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <sched.h>
 #include <sys/mount.h>
-#include <thread>
 
 using namespace kest;
 
@@ -214,16 +214,10 @@ TEST(LiveSystem, LoopMountedVolumes)
 // leaves it); the kernel's real interface table through the sampler.
 TEST(LiveSystem, InterfacesInAPrivateNetworkNamespace)
 {
-    QStringList problems;
     MacStatus first, second;
     QHash<QString, LinkCounters> baseline;
-    bool skipped = false;
-    std::thread worker([&] {
-        if (::unshare(CLONE_NEWNET) != 0) {
-            skipped = true;
-            return;
-        }
-        const char *commands[] = {
+    const bool ran = test::inPrivateNetworkNamespace(
+        {
             "ip link add en2 type veth peer name en10",
             "ip link add en3 type veth peer name wlp1s0",
             "ip link add vethx type veth peer name vethy",
@@ -233,26 +227,19 @@ TEST(LiveSystem, InterfacesInAPrivateNetworkNamespace)
             "ip addr add 169.254.7.7/16 dev en3",
             "ip addr add 203.0.113.5/24 dev wlp1s0",
             "ip addr add 192.0.2.99/24 dev vethx",
-        };
-        for (const char *c : commands) {
-            // std::system forks from this thread, so the command runs in its namespace.
-            if (std::system((QByteArray(c) + " 2>/dev/null").constData()) != 0) {
-                skipped = true;
-                return;
-            }
-        }
-        double now = 100;
-        SamplerSetup setup;
-        setup.interfaces = std::make_shared<LinuxInterfaceTable>();
-        setup.clock = [&] { return Date{now}; };
-        Sampler sampler(setup);
-        first = sampler.sample();
-        now += 2;
-        second = sampler.sample();
-        baseline = sampler.prevNet;
-    });
-    worker.join();
-    if (skipped)
+        },
+        [&] {
+            double now = 100;
+            SamplerSetup setup;
+            setup.interfaces = std::make_shared<LinuxInterfaceTable>();
+            setup.clock = [&] { return Date{now}; };
+            Sampler sampler(setup);
+            first = sampler.sample();
+            now += 2;
+            second = sampler.sample();
+            baseline = sampler.prevNet;
+        });
+    if (!ran)
         GTEST_SKIP() << "no private network namespace with veth links here (needs root)";
 
     QStringList listed;

@@ -1,4 +1,6 @@
 #include "fakes/fake_interface_table.h"
+#include "platform/linux/route_dump.h"
+#include "support/route_messages.h"
 #include "sources/status/network_figures.h"
 #include "sources/status/sampler.h"
 #include "sources/status/fixture_tree.h"
@@ -74,6 +76,32 @@ TEST(SamplerNetwork, FirstSampleThenRates)
     EXPECT_DOUBLE_EQ(second.interfaces->at(0).outBps, 500);
     EXPECT_DOUBLE_EQ(*second.netInBps, 248);
     EXPECT_DOUBLE_EQ(*second.netOutBps, 500);
+}
+
+// The kernel's link statistics hand over 32-bit byte counters: one that wrapped since the
+// previous sample still gives its true growth.
+TEST(SamplerNetwork, KernelCountersWrapAt32Bits)
+{
+    struct DumpTable final : InterfaceTable {
+        QByteArray links, addresses;
+        QList<InterfaceEntry> entries() override { return interfaceEntriesFromDumps(links, addresses); }
+    };
+    auto table = std::make_shared<DumpTable>();
+    table->addresses = test::address(2).ipv4(IFA_LOCAL, "192.0.2.7").bytes();
+    double now = 50;
+    SamplerSetup setup;
+    setup.roots.sys = test::fixture("host/sys");
+    setup.interfaces = table;
+    setup.clock = [&] { return Date{now}; };
+    Sampler sampler(setup);
+
+    table->links = test::link(2, "en0").stats(4294967000u, 100).bytes();
+    sampler.sample();
+    table->links = test::link(2, "en0").stats(704, 4100).bytes();
+    now += 2;
+    const MacStatus s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.netInBps, 500);  // 1,000 bytes across the wrap over 2 s
+    EXPECT_DOUBLE_EQ(*s.netOutBps, 2000);
 }
 
 TEST(SamplerNetwork, RateRules)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
 #include <limits>
 
 using namespace kest;
@@ -21,6 +25,17 @@ SamplerSetup hostSetup(const QString &root)
     s.clock = [] { return Date{0}; };
     s.physicalMemory = [] { return 16.0 * 1024 * 1024 * 1024; }; // 16 GiB
     return s;
+}
+
+// As the system changes the name: a new file written beside the old one, then renamed over it.
+void replaceByRename(const QString &path, const QByteArray &content)
+{
+    const QString next = path + QStringLiteral(".next");
+    QFile f(next);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 } // namespace
@@ -81,6 +96,33 @@ TEST(SamplerFixture, FallbacksWhenFilesAreMissing)
     // A device-tree model without a terminating NUL is taken whole.
     host.write(QStringLiteral("sys/firmware/devicetree/base/model"), "Board X");
     EXPECT_EQ(Sampler(hostSetup(host.path())).sample().model, QStringLiteral("Board X"));
+}
+
+// The cards are listed once, at the first sample; their figures are read at every sample.
+TEST(SamplerFixture, GraphicsCardsListedOnceFiguresReadEverySample)
+{
+    test::FixtureCopy host("host");
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.37);
+
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "55\n");
+    host.write(QStringLiteral("sys/class/drm/card2/device/mem_info_vram_used"), "1073741824\n");
+    MacStatus s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.gpu, 0.55);
+    EXPECT_DOUBLE_EQ(*s.gpuMemUsedGB, 1);
+
+    // A card whose load stops reading as a number gives way to the next one, with its own
+    // (absent) memory figures.
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "busy\n");
+    s = sampler.sample();
+    EXPECT_DOUBLE_EQ(*s.gpu, 0.9);
+    EXPECT_FALSE(s.gpuMemUsedGB);
+
+    // A card that appears later is not looked at by this sampler.
+    host.write(QStringLiteral("sys/class/drm/card1/device/gpu_busy_percent"), "12\n");
+    host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "20\n");
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.2);
+    EXPECT_DOUBLE_EQ(*Sampler(hostSetup(host.path())).sample().gpu, 0.12);
 }
 
 TEST(SamplerFixture, ProcessorShares)
@@ -152,4 +194,50 @@ TEST(SamplerFixture, NonFiniteFiguresNeverReachTheRecord)
     EXPECT_EQ(s.interfaces->at(0).inBps, 0);
     EXPECT_EQ(s.interfaces->at(0).outBps, 7);
     EXPECT_TRUE(json::encode(s));
+}
+
+// The name is kept between samples and read again only when the file changed, however it
+// changed, at the next sample after the change.
+TEST(ComputerName, FollowsEveryChangeOfMachineInfoAtTheNextSample)
+{
+    test::FixtureCopy host("host");
+    const QString file = host.path() + QStringLiteral("/etc/machine-info");
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("작업실 \"컴퓨터\""));
+
+    replaceByRename(file, "PRETTY_HOSTNAME=Studio\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Studio"));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Studio"));
+
+    // Written in place: taken once the writer has closed the file, not halfway.
+    QFile inPlace(file);
+    ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    inPlace.write("PRETTY_HOSTNAME=Half");
+    inPlace.flush();
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Studio"));
+    inPlace.write("way\n");
+    inPlace.close();
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Halfway"));
+
+    // Gone: the host name; back again: its name.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("kestbox"));
+    replaceByRename(file, "PRETTY_HOSTNAME='Back again'\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Back again"));
+}
+
+// Where the folder cannot be watched (here: it does not exist yet), the file is read at every
+// sample, so a name that appears later is still found.
+TEST(ComputerName, WithoutAFolderToWatchReadsEverySample)
+{
+    test::FixtureCopy host("host");
+    QDir(host.path() + QStringLiteral("/etc")).removeRecursively();
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("kestbox"));
+
+    host.write(QStringLiteral("etc/machine-info"), "PRETTY_HOSTNAME=Late\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Late"));
+    // From then on the folder is watched.
+    replaceByRename(host.path() + QStringLiteral("/etc/machine-info"), "PRETTY_HOSTNAME=Later\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Later"));
 }

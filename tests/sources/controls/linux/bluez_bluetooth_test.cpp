@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,49 @@ TEST(BluezHung, OneTimeOutThenNoMoreCalls)
     EXPECT_FALSE(bluetooth.pairedDevices());
     bluetooth.setConnected(QStringLiteral("AA:00:00:00:00:01"), true);
     EXPECT_EQ(mock.callCount(QStringLiteral("/"), QStringLiteral("GetManagedObjects")), 1);
+}
+
+// A service that is not on the bus costs the one call that finds it missing; the readings
+// after it ask nothing until the bus announces the service, which is then read again.
+TEST(BluezMissing, AskedOnceThenNotUntilItComes)
+{
+    test::PrivateBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no dbus-daemon here";
+    // Every call meant for BlueZ, as the bus sees it.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), bus.address(), QStringLiteral("type='method_call',destination='org.bluez'")});
+    if (!monitor.waitForStarted() || !test::waitUntil([&] { return monitor.bytesAvailable() > 0; }))
+        GTEST_SKIP() << "dbus-monitor cannot watch the bus here";
+    QByteArray seen = monitor.readAll();
+    auto asked = [&] {
+        // The bus hands the monitor its copy asynchronously: a call made just before counts
+        // once the monitor has printed it.
+        test::spin(std::chrono::milliseconds(300));
+        seen += monitor.readAll();
+        return seen.count("member=GetManagedObjects");
+    };
+
+    BluezBluetooth bluetooth(bus.connect(QStringLiteral("helper")));
+    for (int reading = 0; reading < 3; ++reading)
+        EXPECT_FALSE(bluetooth.pairedDevices());
+    EXPECT_EQ(asked(), 1);
+
+    const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+    test::DbusMock mock(bus, QStringLiteral("org.bluez"),
+                        {QStringLiteral("--system"), QStringLiteral("org.bluez"), QStringLiteral("/"), objectManager});
+    if (!mock.start())
+        GTEST_SKIP() << "python3-dbusmock cannot run here";
+    const QDBusMessage added = mock.call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                                         QStringLiteral("AddMethod"),
+                                         {objectManager, QStringLiteral("GetManagedObjects"), QString(),
+                                          QStringLiteral("a{oa{sa{sv}}}"), QStringLiteral("ret = {}")});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return bluetooth.pairedDevices().has_value(); }));
+    EXPECT_GE(mock.callCount(QStringLiteral("/"), QStringLiteral("GetManagedObjects")), 1);
+    monitor.kill();
+    monitor.waitForFinished();
 }
 
 TEST(BluezUnreachable, NoBusMeansNoList)

@@ -1,6 +1,7 @@
 #include "platform/linux/gsettings_appearance.h"
 
 #include "support/test_daemons.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,11 @@ TEST_F(GSettingsAppearanceTest, WritesAndReadsTheColourScheme)
     gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
                QStringLiteral("prefer-light")});
     EXPECT_FALSE(appearance.darkMode());
+    // The settings object is kept between readings; a change made elsewhere still reaches it
+    // (here through the settings file's watch, which the event loop delivers).
+    gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+               QStringLiteral("prefer-dark")});
+    EXPECT_TRUE(test::waitUntil([&] { return appearance.darkMode(); }));
 }
 
 TEST_F(GSettingsAppearanceTest, AMissingSchemaReadsLightAndWritesNothing)

@@ -135,10 +135,10 @@ TEST(PulseAudioQuietPeriod, ARefusingServerIsLeftAloneForTenSecondsThenFound)
     EXPECT_EQ(devices->size(), 1);
 }
 
-// A server that takes the connection and never answers costs one time-out per 10 s: the
-// requests in between make no attempt. Each attempt shows as a connection waiting on the
+// A server that takes the connection and never answers costs one time-out per 10 s at first:
+// the requests in between make no attempt. Each attempt shows as a connection waiting on the
 // listening socket.
-TEST(PulseAudioQuietPeriod, AHungServerCostsOneAttemptPerTenSeconds)
+TEST(PulseAudioQuietPeriod, AHungServerCostsOneAttemptPerPauseGrowingToAMinute)
 {
     using namespace std::chrono_literals;
     QTemporaryDir dir;
@@ -174,6 +174,16 @@ TEST(PulseAudioQuietPeriod, AHungServerCostsOneAttemptPerTenSeconds)
     clock.now += 100ms;
     EXPECT_FALSE(audio.devices());
     EXPECT_EQ(attempts(), 1) << "asked again after 10 s";
+
+    // While it keeps failing, each pause is twice the one before, up to a minute.
+    for (const std::chrono::seconds pause : {20s, 40s, 60s, 60s}) {
+        clock.now += pause - 100ms;
+        EXPECT_FALSE(audio.devices());
+        EXPECT_EQ(attempts(), 0) << "quiet for " << pause.count() << " s";
+        clock.now += 100ms;
+        EXPECT_FALSE(audio.devices());
+        EXPECT_EQ(attempts(), 1) << "asked again after " << pause.count() << " s";
+    }
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include "support/test_daemons.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,9 +58,20 @@ TEST(UnreachableServices, SnapshotLeavesTheirFieldsOut)
     QDBusConnection::disconnectFromBus(QStringLiteral("dead"));
 }
 
-// The set the helper really uses builds and reads without any of those services here.
+// The set the helper really uses builds and reads without any of those services here. Linux
+// has no focus database: the modes stay absent, even with the files a Mac would keep put where
+// it keeps them (they are never looked for).
 TEST(UnreachableServices, TheLinuxSetBuildsAndReads)
 {
+    QTemporaryDir home;
+    const QString database = home.filePath(QStringLiteral("Library/DoNotDisturb/DB"));
+    ASSERT_TRUE(QDir().mkpath(database));
+    for (const char *name : {"ModeConfigurations.json", "Assertions.json"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KEST_TEST_DATA "/dnd1/") + QLatin1String(name),
+                                database + u'/' + QLatin1String(name)));
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
     const ControlBackends backends = makeLinuxControlBackends();
     ASSERT_TRUE(backends.audio && backends.wifi && backends.bluetooth && backends.appearance && backends.airDrop
                 && backends.desktop && backends.focus);
