@@ -1,6 +1,7 @@
 #include "app/ormelin_app.h"
 #include "app/shell.h"
 #include "app/translations.h"
+#include "protocol/heap_release.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,6 +10,7 @@
 // start-up runs on the Qt main thread; without a display the helper runs offscreen.
 int main(int argc, char *argv[])
 {
+    kest::heap::keepLargeBlocksOutOfHeaps();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

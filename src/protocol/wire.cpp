@@ -1,5 +1,6 @@
 #include "protocol/wire.h"
 
+#include "protocol/heap_release.h"
 #include "protocol/line_cutter.h"
 #include "protocol/model/envelope.h"
 
@@ -13,6 +14,10 @@
 namespace kest {
 
 namespace {
+
+// A line at least this long leaves megabytes of decoding behind; the heaps give them back
+// once the message has been handled.
+constexpr qsizetype largeLineBytes = 1024 * 1024;
 
 void postToMainThread(std::function<void()> delivery)
 {
@@ -62,6 +67,9 @@ struct Wire::Reader {
                     call(owner->onMismatch, version);
             });
         }
+        // Posted after the delivery, so the wait starts once the message is handled.
+        if (line.size() >= largeLineBytes)
+            heap::releaseFreePagesSoon();
     }
 
     void stateChanged(ConnectionState state, const QString &error)
