@@ -4,7 +4,8 @@
 // two differ only in what the helper adds (JSON, base64, its threads and event loop).
 // Each iteration is one raw run followed by one run over the helper's link (A B A B ...),
 // so the machine's drift lands in both; `vs_raw` is the median of the per-pair ratios,
-// `vs_raw_min` and `vs_raw_max` their spread.
+// `vs_raw_min` and `vs_raw_max` their spread. `helper_cpu_ms_per_MiB` is the CPU time the
+// helper's threads spend per MiB moved: its cost, which a busy machine does not blur.
 #include "protocol/pairing.h"
 #include "protocol/wire.h"
 #include "server/files/linux_file_services.h"
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -20,8 +22,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <ctime>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -41,58 +47,104 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Runs the event loop until the condition holds; false after 30 s.
+// Runs the event loop until the condition holds; false after 30 s. It sleeps between
+// events: the tablets' readers wake it when their counts change.
 template<class Condition>
 bool spinUntil(Condition condition)
 {
     QDeadlineTimer deadline(30'000);
+    QTimer tick; // bounds each sleep
+    tick.start(50);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void wakeMainThread()
+{
+    if (QAbstractEventDispatcher *dispatcher = QCoreApplication::instance()->thread()->eventDispatcher())
+        dispatcher->wakeUp();
+}
+
 // openssl s_server with the link's PSK on a free loopback port; counts what it prints
-// after `reset` (bytes and line ends).
+// after `reset` (bytes and line ends). Its output is read on a thread of its own: the
+// tablet is a device of its own, and the bench's main thread is the helper's.
 class PskServer {
 public:
     PskServer()
     {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { take(); });
-        process.start(QStringLiteral("openssl"),
-                      {"s_server", "-accept", "127.0.0.1:0", "-nocert", "-psk", QString::fromLatin1(keyHex),
-                       "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256", "-tls1_2"});
-        spinUntil([this] { return port != 0 || process.state() == QProcess::NotRunning; });
+        reader.moveToThread(&readerThread);
+        readerThread.start();
+        QMetaObject::invokeMethod(
+            &reader,
+            [this] {
+                process = new QProcess(&reader);
+                QObject::connect(process, &QProcess::readyReadStandardOutput, [this] { take(); });
+                process->start(QStringLiteral("openssl"),
+                               {"s_server", "-accept", "127.0.0.1:0", "-nocert", "-psk", QString::fromLatin1(keyHex),
+                                "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256", "-tls1_2"});
+                process->waitForStarted();
+            },
+            Qt::BlockingQueuedConnection);
+        spinUntil([this] { return port != 0 || ended; });
     }
     ~PskServer()
     {
-        process.disconnect();
-        process.kill();
-        process.waitForFinished(5000);
+        QMetaObject::invokeMethod(
+            &reader,
+            [this] {
+                process->disconnect();
+                process->kill();
+                process->waitForFinished(5000);
+                delete process;
+            },
+            Qt::BlockingQueuedConnection);
+        readerThread.quit();
+        readerThread.wait();
     }
     void reset()
     {
         bytes = 0;
         lines = 0;
     }
-    void send(const QByteArray &line) { process.write(line); }
+    // CPU seconds its reader has used, so the helper's own can be told apart.
+    double readerCpuSeconds()
+    {
+        double seconds = 0;
+        QMetaObject::invokeMethod(&reader, [&] { seconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID); },
+                                  Qt::BlockingQueuedConnection);
+        return seconds;
+    }
+    void send(const QByteArray &line)
+    {
+        QMetaObject::invokeMethod(&reader, [this, line] { process->write(line); });
+    }
 
-    QProcess process;
-    quint16 port = 0;
-    qint64 bytes = 0;
-    qint64 lines = 0;
-    bool connected = false;
-    bool sawSnapshotEnd = false; // the last message a newly ready link is sent
+    std::atomic<quint16> port = 0;
+    std::atomic<qint64> bytes = 0;
+    std::atomic<qint64> lines = 0;
+    std::atomic<bool> connected = false;
+    std::atomic<bool> sawSnapshotEnd = false; // the last message a newly ready link is sent
+    std::atomic<bool> ended = false;
 
 private:
     void take()
     {
-        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray out = process->readAllStandardOutput();
         bytes += out.size();
         lines += out.count('\n');
-        sawSnapshotEnd = sawSnapshotEnd || out.contains("\"musicApp\"");
+        if (!sawSnapshotEnd && out.contains("\"musicApp\""))
+            sawSnapshotEnd = true;
         if (port == 0 || !connected) {
             header += out;
             static const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
@@ -100,7 +152,13 @@ private:
                 port = m.captured(1).toUShort();
             connected = header.contains("CIPHER is");
         }
+        ended = process->state() == QProcess::NotRunning;
+        wakeMainThread();
     }
+
+    QThread readerThread;
+    QObject reader; // lives on readerThread
+    QProcess *process = nullptr;
     QByteArray header;
 };
 
@@ -110,10 +168,10 @@ public:
     RawLink()
     {
         client.start(QStringLiteral("openssl"),
-                     {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(server.port), "-psk",
+                     {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(server.port.load()), "-psk",
                       QString::fromLatin1(keyHex), "-psk_identity", "plorvane", "-cipher",
                       "PSK-AES128-GCM-SHA256", "-tls1_2", "-quiet"});
-        ok = spinUntil([&] { return server.connected; });
+        ok = spinUntil([&] { return server.connected.load(); });
         for (qint64 i = 0; i < payloadBytes / mebibyte; ++i)
             stream += QByteArray(mebibyte - 1, 'x') + '\n';
     }
@@ -156,10 +214,10 @@ struct LinkedServer {
         server->setPairingKey(QByteArray::fromHex(keyHex));
         // As start-up leaves them, so the pushes of a ready link go out.
         server->installSourceCallbacks();
-        fakes.discovery->advertise(endpoint, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port});
+        fakes.discovery->advertise(endpoint, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port.load()});
         server->connect(endpoint);
         // The snapshot of a ready link ends with musicApp; then the rescan it started.
-        ok = spinUntil([&] { return tablet.sawSnapshotEnd; });
+        ok = spinUntil([&] { return tablet.sawSnapshotEnd.load(); });
         server->userInitiatedPool().waitForDone();
         QDeadlineTimer settle(500);
         spinUntil([&] { return settle.hasExpired(); });
@@ -193,17 +251,20 @@ struct LinkedServer {
 // helper's link, negative on failure) for each iteration, and reports the median rates
 // and the median and spread of their per-pair ratio.
 template<class LinkRun>
-void sideBySide(benchmark::State &state, LinkRun linkRun)
+void sideBySide(benchmark::State &state, PskServer &tablet, LinkRun linkRun)
 {
     RawLink raw;
     if (!raw.ok) {
         state.SkipWithError("no s_client connection");
         return;
     }
-    std::vector<double> rawRates, linkRates, ratios;
+    std::vector<double> rawRates, linkRates, ratios, helperCpu;
     for (auto _ : state) {
         const double rawSeconds = raw.run();
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - tablet.readerCpuSeconds();
         const double linkSeconds = linkRun();
+        helperCpu.push_back((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - tablet.readerCpuSeconds() - cpuBefore) * 1000
+                            * mebibyte / double(payloadBytes));
         if (rawSeconds <= 0 || linkSeconds <= 0) {
             state.SkipWithError("the bytes did not arrive");
             return;
@@ -218,6 +279,9 @@ void sideBySide(benchmark::State &state, LinkRun linkRun)
     state.counters["vs_raw"] = median(ratios);
     state.counters["vs_raw_min"] = *std::min_element(ratios.cbegin(), ratios.cend());
     state.counters["vs_raw_max"] = *std::max_element(ratios.cbegin(), ratios.cend());
+    // The helper's CPU time per MiB moved (its threads, not the tablet's reader): what the
+    // link costs, whatever else the machine is busy with.
+    state.counters["helper_cpu_ms_per_MiB"] = median(helperCpu);
 }
 
 void BM_FetchChunkOverLink(benchmark::State &state)
@@ -229,7 +293,7 @@ void BM_FetchChunkOverLink(benchmark::State &state)
     }
     const qint64 chunks = payloadBytes / mebibyte;
     const QByteArray file(payloadBytes, 'c');
-    sideBySide(state, [&]() -> double {
+    sideBySide(state, linked.tablet, [&]() -> double {
         PreviewData record;
         record.file = file;
         linked.server->sendPreview(record, nullptr);
@@ -269,7 +333,7 @@ void BM_ReadRangeOverLink(benchmark::State &state)
                         .arg(i * mebibyte)
                         .arg(mebibyte)
                         .toLatin1();
-    sideBySide(state, [&]() -> double {
+    sideBySide(state, linked.tablet, [&]() -> double {
         QElapsedTimer timer;
         timer.start();
         const bool arrived = linked.exchange(requests, state.range(0));

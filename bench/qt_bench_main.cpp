@@ -8,7 +8,7 @@
 // application object on the main thread and the heap settings, as in the helper.
 int main(int argc, char **argv)
 {
-    kest::heap::keepLargeBlocksOutOfHeaps();
+    kest::heap::configureHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

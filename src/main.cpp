@@ -10,7 +10,7 @@
 // start-up runs on the Qt main thread; without a display the helper runs offscreen.
 int main(int argc, char *argv[])
 {
-    kest::heap::keepLargeBlocksOutOfHeaps();
+    kest::heap::configureHeap();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "protocol/heap_release.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -10,31 +11,37 @@
 namespace kest::heap {
 
 namespace {
-std::atomic<bool> releasePending{false};
+
 std::atomic<int> releases{0};
+
+// The main thread's release timer, made on first use.
+QTimer &releaseTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            malloc_trim(0);
+            ++releases;
+        });
+    }
+    return *timer;
+}
+
 } // namespace
 
-void keepLargeBlocksOutOfHeaps()
+void configureHeap()
 {
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, int(largeBlockBytes));
     mallopt(M_TRIM_THRESHOLD, int(keptTopBytes));
 }
 
 void releaseFreePagesSoon(std::chrono::milliseconds wait)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || releasePending.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [app, wait] {
-            QTimer::singleShot(wait, app, [] {
-                releasePending = false;
-                malloc_trim(0);
-                ++releases;
-            });
-        },
-        Qt::QueuedConnection);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [wait] { releaseTimer().start(wait); }, Qt::QueuedConnection);
 }
 
 int releasesSoFar()

@@ -15,10 +15,6 @@ namespace kest {
 
 namespace {
 
-// A line at least this long leaves megabytes of decoding behind; the heaps give them back
-// once the message has been handled.
-constexpr qsizetype largeLineBytes = 1024 * 1024;
-
 void postToMainThread(std::function<void()> delivery)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(delivery), Qt::QueuedConnection);
@@ -68,7 +64,7 @@ struct Wire::Reader {
             });
         }
         // Posted after the delivery, so the wait starts once the message is handled.
-        if (line.size() >= largeLineBytes)
+        if (size_t(line.size()) >= heap::largeLineBytes)
             heap::releaseFreePagesSoon();
     }
 
@@ -110,8 +106,17 @@ void Wire::start()
 
 void Wire::send(const Message &message)
 {
-    if (auto line = encodeEnvelopeLine(message))
-        connection->write(std::move(*line));
+    connection->write([message] { return encodeEnvelopeLine(message).value_or(QByteArray()); });
+}
+
+void Wire::sendMade(std::function<Message()> make)
+{
+    connection->write([make = std::move(make)] { return encodeEnvelopeLine(make()).value_or(QByteArray()); });
+}
+
+void Wire::sendLine(QByteArray line)
+{
+    connection->write([line = std::move(line)] { return line; });
 }
 
 void Wire::cancel()

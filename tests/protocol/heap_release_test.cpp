@@ -37,7 +37,7 @@ TEST(HeapRelease, BlocksFromTheMarkLeaveTheHeapsEvenAfterALargerOneWasFreed)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator stands in for the system's";
 #endif
-    heap::keepLargeBlocksOutOfHeaps();
+    heap::configureHeap();
     // Freeing a large block raises the allocator's default mark to its size, after which
     // a block of a few megabytes would be carved from a heap and stay there when freed.
     EXPECT_GE(mappedPartOf(24 * mebibyte), 24 * mebibyte);
