@@ -113,8 +113,7 @@ def hostile_stream(binary, key_hex, lines):
         seconds = time.monotonic() - started
         after = linked.settle(6.0)
         held = transfer_bytes(linked.tablet)
-        return {"idle": idle, "after": after, "held": held, "seconds": seconds,
-                "relinks": linked.tablet.count("appList") - 1}
+        return {"idle": idle, "after": after, "held": held, "seconds": seconds}
     finally:
         linked.close()
 
@@ -133,11 +132,7 @@ def main():
     args = parser.parse_args()
     rig.enter_private_network()
 
-    builds = []
-    for given in args.helpers:
-        label, _, path = given.rpartition("=")
-        binary = rig.helper_binary(path)
-        builds.append((label or path, binary, rig.link_key_hex(rig.PAIRING_CODE, rig.pairing_salt(binary))))
+    builds = rig.builds(args.helpers)
     lines = hostile_lines.hostile_lines(args.lines)
     large = sum(1 for line in lines if len(line) >= 1_000_000)
     print(f"load average at start: {rig.machine_load()}")

@@ -64,6 +64,16 @@ def helper_binary(path):
     return os.path.abspath(candidate)
 
 
+def builds(given):
+    """(label, executable, link key) for each "[LABEL=]HELPER" given on the command line."""
+    found = []
+    for each in given:
+        label, _, path = each.rpartition("=")
+        binary = helper_binary(path)
+        found.append((label or path, binary, link_key_hex(PAIRING_CODE, pairing_salt(binary))))
+    return found
+
+
 def pairing_salt(binary):
     """The PBKDF2 salt the helper was built with: its build's CMake cache, else the
     default of cmake/BuildSettings.cmake."""
@@ -298,11 +308,6 @@ def median(values):
     if n == 0:
         return float("nan")
     return ordered[n // 2] if n % 2 else (ordered[n // 2 - 1] + ordered[n // 2]) / 2
-
-
-def spread(values):
-    """Lowest and highest, for printing beside a median."""
-    return (min(values), max(values)) if values else (float("nan"), float("nan"))
 
 
 def machine_load():
