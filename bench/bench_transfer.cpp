@@ -1,9 +1,11 @@
 // Payload rate of range reads and chunked transfers over the real TLS link on loopback,
-// against the raw rate of the same kind of link: openssl s_client moving the same number
-// of bytes to openssl s_server. Both ends read what s_server prints, so the two differ
-// only in what the helper adds (JSON, base64, its threads and event loop). Run the raw
-// benchmark first (registration order does it); the others report `vs_raw`, their rate
-// divided by the raw one.
+// side by side with the raw rate of the same kind of link: openssl s_client moving the
+// same number of bytes to openssl s_server. Both ends read what s_server prints, so the
+// two differ only in what the helper adds (JSON, base64, its threads and event loop).
+// Each iteration is one raw run followed by one run over the helper's link (A B A B ...),
+// so the machine's drift lands in both; `vs_raw` is the median of the per-pair ratios,
+// `vs_raw_min` and `vs_raw_max` their spread. `helper_cpu_ms_per_MiB` is the CPU time the
+// helper's threads spend per MiB moved: its cost, which a busy machine does not blur.
 #include "protocol/pairing.h"
 #include "protocol/wire.h"
 #include "server/files/linux_file_services.h"
@@ -12,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -19,8 +22,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <ctime>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,86 +37,114 @@ using namespace kest;
 
 constexpr qint64 mebibyte = 1024 * 1024;
 constexpr qint64 payloadBytes = 32 * mebibyte; // per iteration
+constexpr int pairs = 9; // raw and link runs per benchmark, alternating
 const QByteArray keyHex = QByteArray(32, '\x5a').toHex();
-double rawBytesPerSecond = 0;
 
-// Wall time of the timed parts only, so the rate leaves out the set-up between rounds.
-class Stopwatch {
-public:
-    void start() { timer.start(); }
-    void stop() { total += timer.nsecsElapsed(); }
-    double bytesPerSecond(benchmark::State &state) const
-    {
-        return total > 0 ? double(state.iterations()) * payloadBytes * 1e9 / double(total) : 0;
-    }
-
-private:
-    QElapsedTimer timer;
-    qint64 total = 0;
-};
-
-// The payload rate in MiB/s and, once the raw link was measured, its share of that rate.
-void report(benchmark::State &state, const Stopwatch &watch)
+double median(std::vector<double> values)
 {
-    const double rate = watch.bytesPerSecond(state);
-    state.SetBytesProcessed(state.iterations() * payloadBytes);
-    state.counters["payload_MiB_s"] = rate / mebibyte;
-    if (rawBytesPerSecond > 0)
-        state.counters["vs_raw"] = rate / rawBytesPerSecond;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Runs the event loop until the condition holds; false after 30 s.
+// Runs the event loop until the condition holds; false after 30 s. It sleeps between
+// events: the tablets' readers wake it when their counts change.
 template<class Condition>
 bool spinUntil(Condition condition)
 {
     QDeadlineTimer deadline(30'000);
+    QTimer tick; // bounds each sleep
+    tick.start(50);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void wakeMainThread()
+{
+    if (QAbstractEventDispatcher *dispatcher = QCoreApplication::instance()->thread()->eventDispatcher())
+        dispatcher->wakeUp();
+}
+
 // openssl s_server with the link's PSK on a free loopback port; counts what it prints
-// after `reset` (bytes and line ends).
+// after `reset` (bytes and line ends). Its output is read on a thread of its own: the
+// tablet is a device of its own, and the bench's main thread is the helper's.
 class PskServer {
 public:
     PskServer()
     {
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { take(); });
-        process.start(QStringLiteral("openssl"),
-                      {"s_server", "-accept", "127.0.0.1:0", "-nocert", "-psk", QString::fromLatin1(keyHex),
-                       "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256", "-tls1_2"});
-        spinUntil([this] { return port != 0 || process.state() == QProcess::NotRunning; });
+        reader.moveToThread(&readerThread);
+        readerThread.start();
+        QMetaObject::invokeMethod(
+            &reader,
+            [this] {
+                process = new QProcess(&reader);
+                QObject::connect(process, &QProcess::readyReadStandardOutput, [this] { take(); });
+                process->start(QStringLiteral("openssl"),
+                               {"s_server", "-accept", "127.0.0.1:0", "-nocert", "-psk", QString::fromLatin1(keyHex),
+                                "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256", "-tls1_2"});
+                process->waitForStarted();
+            },
+            Qt::BlockingQueuedConnection);
+        spinUntil([this] { return port != 0 || ended; });
     }
     ~PskServer()
     {
-        process.disconnect();
-        process.kill();
-        process.waitForFinished(5000);
+        QMetaObject::invokeMethod(
+            &reader,
+            [this] {
+                process->disconnect();
+                process->kill();
+                process->waitForFinished(5000);
+                delete process;
+            },
+            Qt::BlockingQueuedConnection);
+        readerThread.quit();
+        readerThread.wait();
     }
     void reset()
     {
         bytes = 0;
         lines = 0;
     }
-    void send(const QByteArray &line) { process.write(line); }
+    // CPU seconds its reader has used, so the helper's own can be told apart.
+    double readerCpuSeconds()
+    {
+        double seconds = 0;
+        QMetaObject::invokeMethod(&reader, [&] { seconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID); },
+                                  Qt::BlockingQueuedConnection);
+        return seconds;
+    }
+    void send(const QByteArray &line)
+    {
+        QMetaObject::invokeMethod(&reader, [this, line] { process->write(line); });
+    }
 
-    QProcess process;
-    quint16 port = 0;
-    qint64 bytes = 0;
-    qint64 lines = 0;
-    bool connected = false;
-    bool sawSnapshotEnd = false; // the last message a newly ready link is sent
+    std::atomic<quint16> port = 0;
+    std::atomic<qint64> bytes = 0;
+    std::atomic<qint64> lines = 0;
+    std::atomic<bool> connected = false;
+    std::atomic<bool> sawSnapshotEnd = false; // the last message a newly ready link is sent
+    std::atomic<bool> ended = false;
 
 private:
     void take()
     {
-        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray out = process->readAllStandardOutput();
         bytes += out.size();
         lines += out.count('\n');
-        sawSnapshotEnd = sawSnapshotEnd || out.contains("\"musicApp\"");
+        if (!sawSnapshotEnd && out.contains("\"musicApp\""))
+            sawSnapshotEnd = true;
         if (port == 0 || !connected) {
             header += out;
             static const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
@@ -115,44 +152,53 @@ private:
                 port = m.captured(1).toUShort();
             connected = header.contains("CIPHER is");
         }
+        ended = process->state() == QProcess::NotRunning;
+        wakeMainThread();
     }
+
+    QThread readerThread;
+    QObject reader; // lives on readerThread
+    QProcess *process = nullptr;
     QByteArray header;
 };
 
-void BM_RawTlsLink(benchmark::State &state)
-{
-    PskServer server;
-    QProcess client;
-    client.start(QStringLiteral("openssl"),
-                 {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(server.port), "-psk",
-                  QString::fromLatin1(keyHex), "-psk_identity", "plorvane", "-cipher", "PSK-AES128-GCM-SHA256",
-                  "-tls1_2", "-quiet"});
-    if (!spinUntil([&] { return server.connected; })) {
-        state.SkipWithError("no s_client connection");
-        return;
+// The raw link: s_client writing lines of 1 MiB, as the chunks are, to s_server.
+class RawLink {
+public:
+    RawLink()
+    {
+        client.start(QStringLiteral("openssl"),
+                     {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(server.port.load()), "-psk",
+                      QString::fromLatin1(keyHex), "-psk_identity", "plorvane", "-cipher",
+                      "PSK-AES128-GCM-SHA256", "-tls1_2", "-quiet"});
+        ok = spinUntil([&] { return server.connected.load(); });
+        for (qint64 i = 0; i < payloadBytes / mebibyte; ++i)
+            stream += QByteArray(mebibyte - 1, 'x') + '\n';
     }
-    // Lines of 1 MiB, as the chunks are.
-    QByteArray stream;
-    for (qint64 i = 0; i < payloadBytes / mebibyte; ++i)
-        stream += QByteArray(mebibyte - 1, 'x') + '\n';
-    server.reset();
-    Stopwatch watch;
-    for (auto _ : state) {
+    ~RawLink()
+    {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+
+    // Seconds to move the payload once; negative when it did not arrive.
+    double run()
+    {
         const qint64 target = server.bytes + stream.size();
-        watch.start();
+        QElapsedTimer timer;
+        timer.start();
         client.write(stream);
         const bool arrived = spinUntil([&] { return server.bytes >= target; });
-        watch.stop();
-        if (!arrived) {
-            state.SkipWithError("the bytes did not arrive");
-            break;
-        }
+        return arrived ? double(timer.nsecsElapsed()) / 1e9 : -1;
     }
-    rawBytesPerSecond = watch.bytesPerSecond(state);
-    report(state, watch);
-    client.kill();
-    client.waitForFinished(5000);
-}
+
+    bool ok = false;
+
+private:
+    PskServer server;
+    QProcess client;
+    QByteArray stream;
+};
 
 // A server with one link to s_server, its sidebar "/" and the Linux file services.
 struct LinkedServer {
@@ -168,10 +214,10 @@ struct LinkedServer {
         server->setPairingKey(QByteArray::fromHex(keyHex));
         // As start-up leaves them, so the pushes of a ready link go out.
         server->installSourceCallbacks();
-        fakes.discovery->advertise(endpoint, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port});
+        fakes.discovery->advertise(endpoint, ServiceAddress{QHostAddress(QHostAddress::LocalHost), tablet.port.load()});
         server->connect(endpoint);
         // The snapshot of a ready link ends with musicApp; then the rescan it started.
-        ok = spinUntil([&] { return tablet.sawSnapshotEnd; });
+        ok = spinUntil([&] { return tablet.sawSnapshotEnd.load(); });
         server->userInitiatedPool().waitForDone();
         QDeadlineTimer settle(500);
         spinUntil([&] { return settle.hasExpired(); });
@@ -201,6 +247,43 @@ struct LinkedServer {
     bool ok = false;
 };
 
+// Alternates a raw run and a run of `linkRun` (seconds to move the payload over the
+// helper's link, negative on failure) for each iteration, and reports the median rates
+// and the median and spread of their per-pair ratio.
+template<class LinkRun>
+void sideBySide(benchmark::State &state, PskServer &tablet, LinkRun linkRun)
+{
+    RawLink raw;
+    if (!raw.ok) {
+        state.SkipWithError("no s_client connection");
+        return;
+    }
+    std::vector<double> rawRates, linkRates, ratios, helperCpu;
+    for (auto _ : state) {
+        const double rawSeconds = raw.run();
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - tablet.readerCpuSeconds();
+        const double linkSeconds = linkRun();
+        helperCpu.push_back((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - tablet.readerCpuSeconds() - cpuBefore) * 1000
+                            * mebibyte / double(payloadBytes));
+        if (rawSeconds <= 0 || linkSeconds <= 0) {
+            state.SkipWithError("the bytes did not arrive");
+            return;
+        }
+        rawRates.push_back(double(payloadBytes) / rawSeconds / mebibyte);
+        linkRates.push_back(double(payloadBytes) / linkSeconds / mebibyte);
+        ratios.push_back(rawSeconds / linkSeconds);
+    }
+    state.SetBytesProcessed(state.iterations() * payloadBytes * 2);
+    state.counters["raw_MiB_s"] = median(rawRates);
+    state.counters["link_MiB_s"] = median(linkRates);
+    state.counters["vs_raw"] = median(ratios);
+    state.counters["vs_raw_min"] = *std::min_element(ratios.cbegin(), ratios.cend());
+    state.counters["vs_raw_max"] = *std::max_element(ratios.cbegin(), ratios.cend());
+    // The helper's CPU time per MiB moved (its threads, not the tablet's reader): what the
+    // link costs, whatever else the machine is busy with.
+    state.counters["helper_cpu_ms_per_MiB"] = median(helperCpu);
+}
+
 void BM_FetchChunkOverLink(benchmark::State &state)
 {
     LinkedServer linked;
@@ -210,9 +293,7 @@ void BM_FetchChunkOverLink(benchmark::State &state)
     }
     const qint64 chunks = payloadBytes / mebibyte;
     const QByteArray file(payloadBytes, 'c');
-    Stopwatch watch;
-    for (auto _ : state) {
-        state.PauseTiming();
+    sideBySide(state, linked.tablet, [&]() -> double {
         PreviewData record;
         record.file = file;
         linked.server->sendPreview(record, nullptr);
@@ -225,16 +306,11 @@ void BM_FetchChunkOverLink(benchmark::State &state)
                             .arg(i * mebibyte)
                             .arg(mebibyte)
                             .toLatin1();
-        state.ResumeTiming();
-        watch.start();
+        QElapsedTimer timer;
+        timer.start();
         const bool arrived = linked.exchange(requests, state.range(0));
-        watch.stop();
-        if (!arrived) {
-            state.SkipWithError("the chunks did not arrive");
-            break;
-        }
-    }
-    report(state, watch);
+        return arrived ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    });
 }
 
 void BM_ReadRangeOverLink(benchmark::State &state)
@@ -257,22 +333,16 @@ void BM_ReadRangeOverLink(benchmark::State &state)
                         .arg(i * mebibyte)
                         .arg(mebibyte)
                         .toLatin1();
-    Stopwatch watch;
-    for (auto _ : state) {
-        watch.start();
+    sideBySide(state, linked.tablet, [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
         const bool arrived = linked.exchange(requests, state.range(0));
-        watch.stop();
-        if (!arrived) {
-            state.SkipWithError("the ranges did not arrive");
-            break;
-        }
-    }
-    report(state, watch);
+        return arrived ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    });
 }
 
 } // namespace
 
-BENCHMARK(BM_RawTlsLink)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 // The argument: requests in flight (4: a few chunks ahead; 32: the whole file at once).
-BENCHMARK(BM_FetchChunkOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ReadRangeOverLink)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FetchChunkOverLink)->Arg(4)->Arg(32)->Iterations(pairs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRangeOverLink)->Arg(4)->Arg(32)->Iterations(pairs)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "app/translations.h"
 #include "platform/linux/display_session.h"
+#include "protocol/heap_release.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +16,7 @@
 // start-up runs on the Qt main thread; without a display the helper runs offscreen.
 int main(int argc, char *argv[])
 {
+    kest::heap::configureHeap();
     // The platform plugin is asked for on the command line rather than in the environment,
     // so the programs the helper starts still make their own choice.
     QByteArray plugins = kest::qtPlatformPlugins(kest::DisplaySession::current());

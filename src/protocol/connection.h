@@ -29,13 +29,18 @@ class Connection {
 public:
     using StateHandler = std::function<void(ConnectionState state, const QString &error)>;
     using ReceiveHandler = std::function<AfterReceive(const Received &received)>;
+    // Makes the bytes of one write. Called on the connection's own thread once the
+    // writes before it are on their way, so that a large line is made only when it can
+    // go out; empty bytes write nothing.
+    using ByteMaker = std::function<QByteArray()>;
 
     virtual ~Connection() = default;
 
     virtual void setStateHandler(StateHandler handler) = 0;
     virtual void start() = 0;
     virtual void receive(qsizetype maximumBytes, ReceiveHandler handler) = 0;
-    virtual void write(QByteArray bytes) = 0;
+    // Writes in call order, made or not.
+    virtual void write(ByteMaker make) = 0;
     virtual void cancel() = 0;
 };
 

@@ -54,9 +54,9 @@ void SslConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
     });
 }
 
-void SslConnection::write(QByteArray bytes)
+void SslConnection::write(ByteMaker make)
 {
-    queue([bytes = std::move(bytes)](SslSocketWorker &w) { w.write(bytes); });
+    queue([make = std::move(make)](SslSocketWorker &w) mutable { w.write(std::move(make)); });
 }
 
 void SslConnection::cancel()

@@ -21,7 +21,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void start() override;
     void receive(qsizetype maximumBytes, ReceiveHandler handler) override;
-    void write(QByteArray bytes) override;
+    void write(ByteMaker make) override;
     void cancel() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "protocol/ssl_socket_worker.h"
 
+#include "protocol/heap_release.h"
+
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
@@ -9,6 +11,17 @@
 #include <utility>
 
 namespace kest {
+
+namespace {
+
+// What the socket is given at a time, and how much of it may wait there to be encrypted
+// or sent. Handed the whole backlog at once, the TLS layer encrypts it into a block of its
+// own size, and copies it twice more on its way to the kernel; in pieces, each copy stays
+// small and in the cache, and the rest stays in the lines already made.
+constexpr qsizetype writePieceBytes = 64 * 1024;
+constexpr qint64 writeAheadBytes = 256 * 1024;
+
+} // namespace
 
 SslSocketWorker::SslSocketWorker(QString host, quint16 port, TlsParameters parameters)
     : host(std::move(host)), port(port), parameters(std::move(parameters))
@@ -47,9 +60,6 @@ void SslSocketWorker::start()
     connectSignals();
     report(ConnectionState::preparing);
     socket->connectToHostEncrypted(host, port);
-    // QSslSocket keeps what is written during the handshake until it is done.
-    if (!unsent.isEmpty())
-        socket->write(std::exchange(unsent, {}));
 }
 
 void SslSocketWorker::connectSignals()
@@ -69,6 +79,7 @@ void SslSocketWorker::connectSignals()
     });
     connect(socket, &QSslSocket::encrypted, this, &SslSocketWorker::encrypted);
     connect(socket, &QSslSocket::readyRead, this, [this] { drain(false, std::nullopt); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &SslSocketWorker::writePending);
     connect(socket, &QSslSocket::errorOccurred, this, &SslSocketWorker::errorOccurred);
     connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         fail(errors.isEmpty() ? QStringLiteral("TLS error") : errors.first().errorString());
@@ -87,6 +98,8 @@ void SslSocketWorker::encrypted()
         return;
     }
     report(ConnectionState::ready);
+    // What was written during the handshake goes out now.
+    writePending();
     drain(false, std::nullopt);
 }
 
@@ -152,14 +165,34 @@ void SslSocketWorker::receive(qsizetype maximumBytes, Connection::ReceiveHandler
     drain(false, std::nullopt);
 }
 
-void SslSocketWorker::write(const QByteArray &bytes)
+void SslSocketWorker::write(Connection::ByteMaker make)
 {
     if (ended())
         return;
-    if (socket)
-        socket->write(bytes);
-    else
-        unsent.append(bytes);
+    waiting.append(std::move(make));
+    writePending();
+}
+
+void SslSocketWorker::writePending()
+{
+    while (socket && state == ConnectionState::ready
+           && socket->bytesToWrite() + socket->encryptedBytesToWrite() < writeAheadBytes) {
+        if (currentOffset == current.size()) {
+            if (size_t(current.size()) >= heap::largeLineBytes)
+                heap::releaseFreePagesSoon();
+            if (waiting.isEmpty()) {
+                current = QByteArray();
+                currentOffset = 0;
+                return;
+            }
+            current = waiting.takeFirst()();
+            currentOffset = 0;
+            continue;
+        }
+        const qsizetype piece = std::min(current.size() - currentOffset, writePieceBytes);
+        socket->write(current.constData() + currentOffset, piece);
+        currentOffset += piece;
+    }
 }
 
 void SslSocketWorker::cancel()
@@ -168,6 +201,7 @@ void SslSocketWorker::cancel()
         return;
     state = ConnectionState::cancelled;
     receiveHandler = {};
+    dropWrites();
     if (socket)
         socket->abort();
     report(ConnectionState::cancelled);
@@ -179,9 +213,17 @@ void SslSocketWorker::fail(const QString &error)
         return;
     state = ConnectionState::failed;
     receiveHandler = {};
+    dropWrites();
     if (socket)
         socket->abort();
     report(ConnectionState::failed, error);
+}
+
+void SslSocketWorker::dropWrites()
+{
+    waiting.clear();
+    current = QByteArray();
+    currentOffset = 0;
 }
 
 void SslSocketWorker::report(ConnectionState newState, const QString &error)

@@ -4,6 +4,7 @@
 #include "protocol/tls_parameters.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -23,7 +24,7 @@ public:
     void setStateHandler(Connection::StateHandler handler);
     void start();
     void receive(qsizetype maximumBytes, Connection::ReceiveHandler handler);
-    void write(const QByteArray &bytes);
+    void write(Connection::ByteMaker make);
     void cancel();
 
 private:
@@ -34,6 +35,10 @@ private:
     // Hands every readable byte to the receive handler, the end of the stream or
     // the error riding on the last read.
     void drain(bool finished, const std::optional<QString> &error);
+    // Hands the socket what is queued, a piece at a time, while little of what it was
+    // given before is still waiting to be sent.
+    void writePending();
+    void dropWrites();
     void fail(const QString &error);
     void report(ConnectionState state, const QString &error = {});
     bool ended() const;
@@ -45,7 +50,10 @@ private:
     Connection::StateHandler stateHandler;
     Connection::ReceiveHandler receiveHandler;
     QByteArray readBuffer;
-    QByteArray unsent;
+    // Writes not yet made, and the one being handed to the socket.
+    QList<Connection::ByteMaker> waiting;
+    QByteArray current;
+    qsizetype currentOffset = 0;
     ConnectionState state = ConnectionState::setup;
 };
 

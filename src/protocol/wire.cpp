@@ -1,5 +1,6 @@
 #include "protocol/wire.h"
 
+#include "protocol/heap_release.h"
 #include "protocol/line_cutter.h"
 #include "protocol/model/envelope.h"
 
@@ -62,6 +63,9 @@ struct Wire::Reader {
                     call(owner->onMismatch, version);
             });
         }
+        // Posted after the delivery, so the wait starts once the message is handled.
+        if (size_t(line.size()) >= heap::largeLineBytes)
+            heap::releaseFreePagesSoon();
     }
 
     void stateChanged(ConnectionState state, const QString &error)
@@ -102,8 +106,17 @@ void Wire::start()
 
 void Wire::send(const Message &message)
 {
-    if (auto line = encodeEnvelopeLine(message))
-        connection->write(std::move(*line));
+    connection->write([message] { return encodeEnvelopeLine(message).value_or(QByteArray()); });
+}
+
+void Wire::sendMade(std::function<Message()> make)
+{
+    connection->write([make = std::move(make)] { return encodeEnvelopeLine(make()).value_or(QByteArray()); });
+}
+
+void Wire::sendLine(QByteArray line)
+{
+    connection->write([line = std::move(line)] { return line; });
 }
 
 void Wire::cancel()

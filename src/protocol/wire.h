@@ -37,8 +37,15 @@ public:
 
     void start();
     // Writes one envelope line whether or not the connection is ready yet; a
-    // message that cannot be encoded is not sent.
+    // message that cannot be encoded is not sent. The line is encoded on the
+    // connection's own thread when the socket takes more, so the caller hands
+    // over a shared copy and large replies never queue up encoded.
     void send(const Message &message);
+    // The same for the message `make` gives, made there too: what it captures
+    // lives until then, so the message may view bytes the capture holds.
+    void sendMade(std::function<Message()> make);
+    // An envelope line already encoded, for a message that goes to several links.
+    void sendLine(QByteArray line);
     void cancel();
     // Whether the connection is ready at this moment; kept by the connection's
     // thread, readable from any thread.

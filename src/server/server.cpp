@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include "platform/service_discovery.h"
+#include "protocol/model/envelope.h"
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 #include "server/dispatch/dispatch_limits.h"
@@ -150,9 +151,17 @@ void Server::setBrowser(std::unique_ptr<ServiceBrowser> v)
 
 void Server::broadcast(const Message &message)
 {
-    for (Wire *wire : std::as_const(m_links))
-        if (wire && wire->isReadyNow())
-            wire->send(message);
+    // Encoded once, when the first ready link is found, and shared by all of them.
+    std::optional<std::optional<QByteArray>> line;
+    for (Wire *wire : std::as_const(m_links)) {
+        if (!wire || !wire->isReadyNow())
+            continue;
+        if (!line)
+            line = encodeEnvelopeLine(message);
+        if (!*line)
+            return;
+        wire->sendLine(**line);
+    }
 }
 
 void Server::appendTimer(QTimer *timer)

@@ -1,6 +1,7 @@
 #include "fake_connection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kest {
 
@@ -20,9 +21,21 @@ void FakeConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
     receiveHandler = std::move(handler);
 }
 
-void FakeConnection::write(QByteArray bytes)
+void FakeConnection::write(ByteMaker make)
 {
-    writes.append(std::move(bytes));
+    if (holding) {
+        held.append(std::move(make));
+        return;
+    }
+    if (QByteArray bytes = make(); !bytes.isEmpty())
+        writes.append(std::move(bytes));
+}
+
+void FakeConnection::releaseWrites()
+{
+    holding = false;
+    for (ByteMaker &make : std::exchange(held, {}))
+        write(std::move(make));
 }
 
 void FakeConnection::cancel()

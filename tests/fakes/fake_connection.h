@@ -16,7 +16,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void start() override;
     void receive(qsizetype maximumBytes, ReceiveHandler handler) override;
-    void write(QByteArray bytes) override;
+    void write(ByteMaker make) override;
     void cancel() override;
 
     // The peer's side. Bytes arrive in reads of at most the armed maximum; the
@@ -25,6 +25,10 @@ public:
     void arriveAndFinish(const QByteArray &bytes);
     void arriveAndFail(const QByteArray &bytes, const QString &error);
     void report(ConnectionState state, const QString &error = {});
+    // Keeps the writes unmade until released, as a busy socket does; then makes them
+    // in order.
+    void holdWrites() { holding = true; }
+    void releaseWrites();
 
     bool started() const { return startCalls > 0; }
     bool receiving() const { return bool(receiveHandler); }
@@ -40,6 +44,8 @@ private:
     int startCalls = 0;
     int cancels = 0;
     QList<QByteArray> writes;
+    QList<ByteMaker> held;
+    bool holding = false;
 };
 
 } // namespace kest

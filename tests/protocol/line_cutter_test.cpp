@@ -38,14 +38,19 @@ TEST(LineCutter, KeepsTheUnfinishedTailAcrossReadsAndDropsEmptyLines)
 
 TEST(LineCutter, GivesBackTheRoomOfALongLineOnceItIsCut)
 {
-    LineCutter cutter;
-    feedInPieces(cutter, 16 * 1024 * 1024, 'x');
-    EXPECT_GE(cutter.allocatedBytes(), 16 * 1024 * 1024);
-    const auto lines = read(cutter, "\ntail");
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(cutter.pendingBytes(), 4);
-    EXPECT_LT(cutter.allocatedBytes(), 1024 * 1024);
-    EXPECT_EQ(read(cutter, "\n"), QList<QByteArray>{"tail"});
+    // Lines longer than the room kept between reads, a little and a lot.
+    for (const qsizetype length : {qsizetype(3) * 1024 * 1024, qsizetype(16) * 1024 * 1024}) {
+        SCOPED_TRACE(length);
+        LineCutter cutter;
+        feedInPieces(cutter, length, 'x');
+        EXPECT_GE(cutter.allocatedBytes(), length);
+        const auto lines = read(cutter, "\ntail");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].size(), length);
+        EXPECT_EQ(cutter.pendingBytes(), 4);
+        EXPECT_LT(cutter.allocatedBytes(), 1024 * 1024);
+        EXPECT_EQ(read(cutter, "\n"), QList<QByteArray>{"tail"});
+    }
 }
 
 // The bound as a number, not the cutter's own constant: a line of 64 MiB is taken.
@@ -56,6 +61,8 @@ TEST(LineCutter, TakesALineOfExactlyTheBound)
     LineCutter cutter;
     feedInPieces(cutter, lineBound, 'x');
     EXPECT_FALSE(cutter.overflowed());
+    // One block of the line's size, not one grown by doubling beside a copy of itself.
+    EXPECT_LE(cutter.allocatedBytes(), lineBound + 1024 * 1024);
     const auto lines = read(cutter, "\nnext\n");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].size(), lineBound);

@@ -83,6 +83,34 @@ TEST_F(SslWireTest, CarriesLinesBothWaysAndReportsAForeignVersion)
     EXPECT_EQ(log->events.size(), before);
 }
 
+// The socket is handed a large line a piece at a time, and each line is made only when
+// the ones before it are on their way, on the link's own thread.
+TEST_F(SslWireTest, LargeLinesLeaveWholeAndInOrderMadeOnTheLinksOwnThread)
+{
+    PskTestServer server(keyHexFor("ABCDEFGH"));
+    ASSERT_TRUE(server.start());
+    connectTo(server.port());
+    std::mutex mutex;
+    QStringList makers;
+    QList<QByteArray> expected;
+    // Written before the link is ready, and long after: both kinds wait their turn.
+    for (int i = 0; i < 4; ++i) {
+        const QString device = QString(i % 2 ? 10 : 3'000'000, QChar(u'a' + i));
+        if (i == 2)
+            ASSERT_TRUE(waitForEvent("state:ready"));
+        wire->sendMade([&mutex, &makers, device] {
+            std::lock_guard lock(mutex);
+            makers.append(QThread::currentThread()->objectName());
+            return Message(msg::Hello{device});
+        });
+        expected.append(R"({"v":1,"msg":{"hello":{"device":")" + device.toLatin1() + R"("}}})");
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return server.linesFromClient().size() == 4; }, patience));
+    EXPECT_TRUE(server.linesFromClient() == expected);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(makers, QStringList(4, QStringLiteral("wire")));
+}
+
 TEST_F(SslWireTest, JoinsALineSplitAcrossRecordsAndDropsEmptyLines)
 {
     PskTestServer server(keyHexFor("ABCDEFGH"));

@@ -1,7 +1,9 @@
 #include "fakes/fake_connection.h"
 #include "recording_wire.h"
 
+#include "protocol/heap_release.h"
 #include "protocol/line_cutter.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,15 @@ TEST_F(WireFramingTest, AnUnfinishedLinePastTheBoundCancelsAfterTheLinesBeforeIt
     connection->arrive("x");
     EXPECT_EQ(delivered(), (QList<QByteArray>{"message:ping", "state:cancelled"}));
     EXPECT_EQ(connection->cancelCalls(), 1);
+}
+
+TEST_F(WireFramingTest, ALongLineHasTheHeapsGiveBackItsRoomOnceHandled)
+{
+    const int before = heap::releasesSoFar();
+    const QByteArray padded = R"({"v":1,"msg":{"ping":{"pad":")" + QByteArray(1024 * 1024, 'p') + R"("}}})";
+    connection->arrive(lines({padded}));
+    EXPECT_EQ(delivered(), QList<QByteArray>{"message:ping"});
+    EXPECT_TRUE(test::waitUntil([&] { return heap::releasesSoFar() > before; }));
 }
 
 TEST_F(WireFramingTest, SendWritesOneEnvelopeLineReadyOrNot)

@@ -60,7 +60,11 @@ void Server::fetchChunk(const QString &id, qint64 offset, qint64 length, Wire &l
     // Clamped before adding, so no length can overflow the end.
     const qint64 count = length < 2 ? 1 : std::min(length, dispatch::chunkLimit);
     const qint64 end = std::min(offset + count, size);
-    link.send(msg::Chunk{id, offset, found->data.mid(offset, end - offset)});
+    // Cut and encoded on the link's thread, from the transfer's own bytes: the capture
+    // keeps them alive even when this chunk ends the transfer.
+    link.sendMade([id, offset, count = end - offset, data = found->data]() -> Message {
+        return msg::Chunk{id, offset, QByteArray::fromRawData(data.constData() + offset, count)};
+    });
     if (end == size)
         removeTransfer(id);
 }

@@ -47,8 +47,8 @@ void EndpointConnection::resolved(std::optional<ServiceAddress> address)
         pendingReceive.reset();
         inner->receive(maximumBytes, std::move(handler));
     }
-    for (QByteArray &bytes : pendingWrites)
-        inner->write(std::move(bytes));
+    for (ByteMaker &make : pendingWrites)
+        inner->write(std::move(make));
     pendingWrites.clear();
 }
 
@@ -60,12 +60,12 @@ void EndpointConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
         pendingReceive.emplace(maximumBytes, std::move(handler));
 }
 
-void EndpointConnection::write(QByteArray bytes)
+void EndpointConnection::write(ByteMaker make)
 {
     if (inner)
-        inner->write(std::move(bytes));
+        inner->write(std::move(make));
     else if (!ended)
-        pendingWrites.append(std::move(bytes));
+        pendingWrites.append(std::move(make));
 }
 
 void EndpointConnection::cancel()

@@ -106,6 +106,24 @@ TEST(Transfers, FetchChunkCutsWithinTheDataAndTheLastChunkEndsTheTransfer)
     }
 }
 
+// A chunk is cut and encoded when the link's socket takes it, which may be after the
+// chunk that ended the transfer has dropped the server's bytes.
+TEST(Transfers, AChunkMadeAfterItsTransferEndedCarriesTheTransfersBytes)
+{
+    constexpr qint64 size = 2'500'000;
+    DispatchRig rig;
+    const QString id = registerTransfer(rig, size);
+    rig.connection->holdWrites();
+    rig.serve(msg::FetchChunk{id, 1'048'576, 1'048'576});
+    rig.serve(msg::FetchChunk{id, 2'097'152, 1'048'576});
+    EXPECT_FALSE(rig.server->transfers().contains(id));
+    rig.connection->releaseWrites();
+    const QList<msg::Chunk> chunks = rig.repliesOf<msg::Chunk>();
+    ASSERT_EQ(chunks.size(), 2);
+    EXPECT_EQ(chunks[0].data, pattern(size).mid(1'048'576, 1'048'576));
+    EXPECT_EQ(chunks[1].data, pattern(size).mid(2'097'152));
+}
+
 TEST(Transfers, FinishedOrUnknownTransfersGetNoAnswer)
 {
     DispatchRig rig;

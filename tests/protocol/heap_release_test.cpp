@@ -1,0 +1,63 @@
+#include "protocol/heap_release.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <malloc.h>
+
+namespace kest {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+constexpr std::size_t mebibyte = 1024 * 1024;
+
+// How many bytes of a block of this size the allocator took straight from the system.
+std::size_t mappedPartOf(std::size_t bytes)
+{
+    const std::size_t before = mallinfo2().hblkhd;
+    auto *block = static_cast<char *>(std::malloc(bytes));
+    if (!block)
+        return 0;
+    std::memset(block, 1, bytes);
+    const std::size_t mapped = mallinfo2().hblkhd - before;
+    // Read back, so the block cannot be left out.
+    const volatile char last = block[bytes - 1];
+    std::free(block);
+    return last == 1 ? mapped : 0;
+}
+
+TEST(HeapRelease, BlocksFromTheMarkLeaveTheHeapsEvenAfterALargerOneWasFreed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the system's";
+#endif
+    heap::configureHeap();
+    // Freeing a large block raises the allocator's default mark to its size, after which
+    // a block of a few megabytes would be carved from a heap and stay there when freed.
+    EXPECT_GE(mappedPartOf(24 * mebibyte), 24 * mebibyte);
+    EXPECT_GE(mappedPartOf(heap::largeBlockBytes + mebibyte), heap::largeBlockBytes + mebibyte);
+    EXPECT_EQ(mappedPartOf(heap::largeBlockBytes / 4), 0u);
+}
+
+TEST(HeapRelease, ReleasesOnceAfterTheWaitHoweverOftenAndFromWhereverItIsAsked)
+{
+    const int before = heap::releasesSoFar();
+    heap::releaseFreePagesSoon(30ms);
+    heap::releaseFreePagesSoon(30ms);
+    std::thread([] { heap::releaseFreePagesSoon(30ms); }).join();
+    ASSERT_TRUE(waitUntil([&] { return heap::releasesSoFar() > before; }));
+    test::spin(100ms);
+    EXPECT_EQ(heap::releasesSoFar(), before + 1);
+    // Once done, the next ask releases again.
+    heap::releaseFreePagesSoon(30ms);
+    EXPECT_TRUE(waitUntil([&] { return heap::releasesSoFar() == before + 2; }));
+}
+
+} // namespace
+} // namespace kest
