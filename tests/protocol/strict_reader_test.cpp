@@ -94,7 +94,9 @@ TEST(StrictReader, AnswersEveryValidDocument)
 TEST(StrictReader, NestingAsDeepAsQtReads)
 {
     const std::pair<QByteArray, QByteArray> levels[] = {{"[", "]"}, {R"({"a":)", "}"}};
-    for (const auto &[open, close] : levels) {
+    for (const auto &level : levels) {
+        const QByteArray &open = level.first;
+        const QByteArray &close = level.second;
         auto line = [&](int depth) { return pingCarrying(open.repeated(depth) + '0' + close.repeated(depth)); };
         int deepest = 1;
         while (!QJsonDocument::fromJson(line(deepest + 1)).isNull())
