@@ -9,6 +9,15 @@
 
 #include <malloc.h>
 
+// GCC says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace kest {
 namespace {
 
@@ -34,7 +43,7 @@ std::size_t mappedPartOf(std::size_t bytes)
 
 TEST(HeapRelease, BlocksFromTheMarkLeaveTheHeapsEvenAfterALargerOneWasFreed)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KEST_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer's allocator stands in for the system's";
 #endif
     heap::configureHeap();
