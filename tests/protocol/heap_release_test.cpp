@@ -34,11 +34,12 @@ std::size_t mappedPartOf(std::size_t bytes)
     if (!block)
         return 0;
     std::memset(block, 1, bytes);
+    // The block escapes to code the compiler cannot see, so it cannot leave the allocation
+    // out (clang drops a malloc whose block never escapes, memset and read-back included).
+    asm volatile("" : : "r"(block) : "memory");
     const std::size_t mapped = mallinfo2().hblkhd - before;
-    // Read back, so the block cannot be left out.
-    const volatile char last = block[bytes - 1];
     std::free(block);
-    return last == 1 ? mapped : 0;
+    return mapped;
 }
 
 TEST(HeapRelease, BlocksFromTheMarkLeaveTheHeapsEvenAfterALargerOneWasFreed)
