@@ -154,7 +154,9 @@ void Server::broadcast(const Message &message)
     // Encoded once, when the first ready link is found, and shared by all of them.
     std::optional<std::optional<QByteArray>> line;
     for (Wire *wire : std::as_const(m_links)) {
-        if (!wire || !wire->isReadyNow())
+        // A link whose connection is ready but whose snapshot the main thread has not
+        // sent yet waits for it: the snapshot is always the first thing a tablet reads.
+        if (!wire || !wire->wasReady || !wire->isReadyNow())
             continue;
         if (!line)
             line = encodeEnvelopeLine(message);

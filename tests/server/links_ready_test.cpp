@@ -41,6 +41,31 @@ TEST(TabletLinks, ReadyLinkGetsTheSnapshotInOrderThenThePushesAndPingIsAnswered)
     EXPECT_EQ(tablet->handshakes().size(), 1);
 }
 
+// The connection's thread marks the link ready before the main thread has sent it the
+// snapshot; a push in between must wait for the snapshot, which comes first.
+TEST(TabletLinks, APushWhileTheReadyLinkAwaitsItsSnapshotDoesNotGoBeforeIt)
+{
+    FakeServerPlatform fakes;
+    auto server = makeLinkServer(fakes.platform());
+    server->setPairingKey(testKey("ABCDEFGH"));
+    auto tablet = tabletFor("ABCDEFGH");
+    ASSERT_TRUE(tablet->listening());
+    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
+    server->startBrowsing();
+
+    // Stops turning the event loop the moment the connection is ready, so the main
+    // thread has not yet heard of it.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto links = server->links();
+        return links.size() == 1 && links.begin().value() && links.begin().value()->isReadyNow();
+    }, 10s));
+    ASSERT_FALSE(server->links().begin().value()->wasReady) << "the ready state was handled already";
+    server->broadcast(msg::Status{server->sampler().sample()});
+
+    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
+    EXPECT_EQ(served(*tablet), readySnapshot);
+}
+
 TEST(TabletLinks, SecondTabletAloneGetsTheSnapshotAndBothGetThePushes)
 {
     FakeServerPlatform fakes;
