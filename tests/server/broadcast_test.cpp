@@ -23,6 +23,7 @@ Link addLink(Server &server, const QString &name, bool ready)
     link.wire->start();
     if (ready)
         link.connection->report(ConnectionState::ready);
+    link.wire->wasReady = ready;
     server.insertLink({name, QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, link.wire);
     return link;
 }
@@ -35,11 +36,15 @@ TEST(Broadcast, ReachesOnlyTheLinksReadyAtThatMoment)
     Server server(fakes.platform());
     Link ready = addLink(server, QStringLiteral("ready"), true);
     Link waiting = addLink(server, QStringLiteral("waiting"), false);
+    // Ready on its connection's thread, its snapshot not sent yet by the main thread.
+    Link unannounced = addLink(server, QStringLiteral("unannounced"), true);
+    unannounced.wire->wasReady = false;
 
     server.broadcast(msg::Pong{});
     ASSERT_EQ(ready.connection->written().size(), 1);
     EXPECT_EQ(ready.connection->written().first(), QByteArray("{\"v\":1,\"msg\":{\"pong\":{}}}\n"));
     EXPECT_TRUE(waiting.connection->written().isEmpty());
+    EXPECT_TRUE(unannounced.connection->written().isEmpty());
 
     // Nothing was held back for the link that was not ready.
     waiting.connection->report(ConnectionState::ready);

@@ -19,6 +19,7 @@ public:
         wire_ = new Wire(connection_, &server);
         wire_->start();
         connection_->report(ConnectionState::ready);
+        wire_->wasReady = true;
         server.insertLink({name, QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire_);
     }
 

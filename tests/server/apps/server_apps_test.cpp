@@ -21,6 +21,7 @@ std::shared_ptr<FakeConnection> addReadyLink(Server &server)
     auto *wire = new Wire(connection, &server);
     wire->start();
     connection->report(ConnectionState::ready);
+    wire->wasReady = true;
     server.insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
     return connection;
 }

@@ -37,6 +37,7 @@ struct Flow {
         auto *wire = new Wire(connection, server.get());
         wire->start();
         connection->report(ConnectionState::ready);
+        wire->wasReady = true;
         server->insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
     }
 

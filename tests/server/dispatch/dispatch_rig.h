@@ -41,6 +41,7 @@ struct DispatchRig {
         };
         wire->start();
         over->report(ConnectionState::ready);
+        wire->wasReady = true;
         server->insertLink(at, wire);
         return wire;
     }

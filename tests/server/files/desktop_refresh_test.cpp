@@ -22,6 +22,7 @@ struct SidebarServer {
         wire = new Wire(connection, server.get());
         wire->start();
         connection->report(ConnectionState::ready);
+        wire->wasReady = true;
         server->insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
     }
 
