@@ -241,3 +241,28 @@ TEST(ComputerName, WithoutAFolderToWatchReadsEverySample)
     replaceByRename(host.path() + QStringLiteral("/etc/machine-info"), "PRETTY_HOSTNAME=Later\n");
     EXPECT_EQ(sampler.sample().name, QStringLiteral("Later"));
 }
+
+// A machine-info that is a link into a managed tree: the watch on the folder sees only the
+// link's name, never its target being replaced, so the link is read at every sample.
+TEST(ComputerName, ALinkedMachineInfoIsReadEverySample)
+{
+    test::FixtureCopy host("host");
+    const QString target = host.path() + QStringLiteral("/store/machine-info");
+    host.write(QStringLiteral("store/machine-info"), "PRETTY_HOSTNAME=First\n");
+    const QString file = host.path() + QStringLiteral("/etc/machine-info");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(target, file));
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("First"));
+
+    replaceByRename(target, "PRETTY_HOSTNAME=Second\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Second"));
+    host.write(QStringLiteral("store/machine-info"), "PRETTY_HOSTNAME=Third\n"); // in place
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Third"));
+
+    // Replaced by a plain file: watched again, and still followed.
+    replaceByRename(file, "PRETTY_HOSTNAME=Plain\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Plain"));
+    replaceByRename(target, "PRETTY_HOSTNAME=Fourth\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Plain"));
+}
