@@ -7,10 +7,13 @@
 
 namespace kest {
 
-// The kernel's 32-bit received and sent byte counters of one network interface.
+// The kernel's received and sent byte counters of one network interface.
 struct LinkCounters {
-    quint32 received = 0;
-    quint32 sent = 0;
+    quint64 received = 0;
+    quint64 sent = 0;
+    // From the kernel's 64-bit statistics, which only a reset of the link takes back down.
+    // Otherwise from the 32-bit ones, which also wrap at 2^32.
+    bool wide = false;
 };
 
 // One entry of the kernel's interface-address list.
@@ -20,6 +23,7 @@ struct InterfaceEntry {
     Kind kind = Kind::Other;
     QString ipv4;                        // numeric dotted form, IPv4 entries only
     std::optional<LinkCounters> counters; // link entries that carry statistics
+    int index = 0; // link entries: the kernel's interface index; a link made again gets a new one
 };
 
 // The interface-address list, read afresh at each call; one thread at a time.

@@ -47,6 +47,16 @@ public:
         return attribute(IFLA_STATS, QByteArray(reinterpret_cast<const char *>(&s), sizeof s));
     }
 
+    RouteMessage &stats64(quint64 received, quint64 sent)
+    {
+        rtnl_link_stats64 s{};
+        s.rx_bytes = received;
+        s.tx_bytes = sent;
+        s.rx_packets = 7;
+        s.tx_packets = 9;
+        return attribute(IFLA_STATS64, QByteArray(reinterpret_cast<const char *>(&s), sizeof s));
+    }
+
     // The whole message, padded to the boundary the next one starts at.
     QByteArray bytes() const
     {

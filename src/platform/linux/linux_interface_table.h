@@ -6,7 +6,7 @@
 namespace kest {
 
 // The kernel's interface list through one routing socket kept open: a dump of the links
-// (with their 32-bit statistics) and one of the IPv4 addresses at each call. The socket
+// (with their statistics) and one of the IPv4 addresses at each call. The socket
 // belongs to the network namespace of the thread that first asks.
 class LinuxInterfaceTable final : public InterfaceTable {
 public:

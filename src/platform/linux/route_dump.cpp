@@ -80,16 +80,23 @@ QList<InterfaceEntry> interfaceEntriesFromDumps(const QByteArray &links, const Q
         std::memcpy(&info, m.fixed, sizeof info);
         InterfaceEntry e;
         e.kind = InterfaceEntry::Kind::Link;
+        e.index = info.ifi_index;
+        std::optional<LinkCounters> narrow, wide;
         forEachAttribute(m, [&](quint16 attribute, const char *data, qsizetype size) {
             if (attribute == IFLA_IFNAME) {
                 e.name = nameFrom(data, size);
+            } else if (attribute == IFLA_STATS64 && size >= qsizetype(sizeof(rtnl_link_stats64))) {
+                rtnl_link_stats64 stats;
+                std::memcpy(&stats, data, sizeof stats);
+                wide = LinkCounters{stats.rx_bytes, stats.tx_bytes, true};
             } else if (attribute == IFLA_STATS && size >= qsizetype(sizeof(rtnl_link_stats))) {
-                // The kernel's 32-bit statistics: the byte counters wrap at 2^32.
+                // The same counters cut to 32 bits: they wrap at 2^32.
                 rtnl_link_stats stats;
                 std::memcpy(&stats, data, sizeof stats);
-                e.counters = LinkCounters{stats.rx_bytes, stats.tx_bytes};
+                narrow = LinkCounters{stats.rx_bytes, stats.tx_bytes, false};
             }
         });
+        e.counters = wide ? wide : narrow;
         if (e.name.isEmpty())
             return;
         linkNames.insert(info.ifi_index, e.name);

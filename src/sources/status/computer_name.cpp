@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kest {
@@ -14,6 +15,12 @@ namespace kest {
 namespace {
 
 constexpr char machineInfoName[] = "machine-info";
+
+bool isSymbolicLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 } // namespace
 
@@ -32,15 +39,17 @@ ComputerName::~ComputerName()
 
 std::optional<QString> ComputerName::current()
 {
-    if (!m_machineInfo || machineInfoMayHaveChanged()) {
+    // Asked at every call, so the watch's queue is drained even while it is not relied on.
+    const bool mayHaveChanged = machineInfoMayHaveChanged(); // always, where nothing is watched
+    // A link's target lives elsewhere (a managed configuration tree): the watch sees only the
+    // link's own name come and go, so a link is read at every call.
+    if (!m_machineInfo || mayHaveChanged || m_machineInfoIsLink) {
         // Watched before the read, so a change right after the read is not missed.
         startWatch();
+        m_machineInfoIsLink = isSymbolicLink(m_machineInfoPath);
         m_machineInfo = readSmallFile(m_machineInfoPath, 64 * 1024);
     }
-    std::optional<QByteArray> machineInfo = *m_machineInfo;
-    if (m_watch < 0)
-        m_machineInfo.reset(); // nothing would tell of a change
-    return computerNameFrom(machineInfo, m_hostname.read());
+    return computerNameFrom(*m_machineInfo, m_hostname.read());
 }
 
 void ComputerName::startWatch()

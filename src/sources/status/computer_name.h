@@ -15,7 +15,8 @@ namespace kest {
 // system replaces machine-info whole (a new file renamed over the old), which a kept
 // descriptor would never see, so its text is kept instead and read again only after a watch
 // on its folder reported a change to it; the watch is asked, without waiting, at each call.
-// Where no watch can be set, machine-info is read at every call.
+// Where no watch can be set, or machine-info is a symbolic link (whose target a watch on the
+// folder does not see change), machine-info is read at every call.
 class ComputerName {
 public:
     explicit ComputerName(const SystemRoots &roots);
@@ -36,6 +37,7 @@ private:
     KeptFile m_hostname;
     int m_watch = -1; // inotify descriptor on the folder
     std::optional<std::optional<QByteArray>> m_machineInfo;
+    bool m_machineInfoIsLink = false; // as lstat found it at the last read
 };
 
 } // namespace kest

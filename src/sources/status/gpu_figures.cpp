@@ -39,12 +39,13 @@ QList<quint32> cardNumbers(const QString &drmFolder)
     return cards;
 }
 
-// The file kept open for reading again, or none when the card does not have it.
-std::unique_ptr<KeptFile> keptIfPresent(const QString &path)
+// The file kept open for reading again (the one already open, when there is one), or none
+// when the card does not have it.
+std::unique_ptr<KeptFile> keptIfPresent(const QString &path, std::unique_ptr<KeptFile> open)
 {
     if (::access(path.toLocal8Bit().constData(), F_OK) != 0)
         return nullptr;
-    return std::make_unique<KeptFile>(path);
+    return open ? std::move(open) : std::make_unique<KeptFile>(path);
 }
 
 std::optional<double> figure(const std::unique_ptr<KeptFile> &file)
@@ -57,26 +58,40 @@ std::optional<double> figure(const std::unique_ptr<KeptFile> &file)
 
 } // namespace
 
-void GpuCards::list()
+bool GpuCards::listingDue(Date now) const
 {
-    m_listed = true;
+    if (!m_listedAt)
+        return true;
+    const double since = now.seconds - m_listedAt->seconds;
+    return since >= listingInterval || since < 0; // a clock set back lists again at once
+}
+
+void GpuCards::list(Date now)
+{
+    m_listedAt = now;
+    std::vector<Card> before = std::move(m_cards);
+    m_cards.clear();
     const QString drm = m_sysRoot + QStringLiteral("/class/drm");
     for (quint32 n : cardNumbers(drm)) {
-        const QString device = drm + QStringLiteral("/card%1/device/").arg(n);
         Card card;
-        card.busy = keptIfPresent(device + QStringLiteral("gpu_busy_percent"));
+        card.number = n;
+        const auto kept = std::find_if(before.begin(), before.end(), [n](const Card &c) { return c.number == n; });
+        if (kept != before.end())
+            card = std::move(*kept);
+        const QString device = drm + QStringLiteral("/card%1/device/").arg(n);
+        card.busy = keptIfPresent(device + QStringLiteral("gpu_busy_percent"), std::move(card.busy));
         if (!card.busy)
             continue; // a card without a load figure never counts
-        card.used = keptIfPresent(device + QStringLiteral("mem_info_vram_used"));
-        card.total = keptIfPresent(device + QStringLiteral("mem_info_vram_total"));
+        card.used = keptIfPresent(device + QStringLiteral("mem_info_vram_used"), std::move(card.used));
+        card.total = keptIfPresent(device + QStringLiteral("mem_info_vram_total"), std::move(card.total));
         m_cards.push_back(std::move(card));
     }
 }
 
-GpuFigures GpuCards::read()
+GpuFigures GpuCards::read(Date now)
 {
-    if (!m_listed)
-        list();
+    if (listingDue(now))
+        list(now);
     for (const Card &card : m_cards) {
         const auto busy = integerFrom(card.busy->read());
         if (!busy)

@@ -104,7 +104,7 @@ MemoryFigures Sampler::memory()
 
 GpuFigures Sampler::gpu()
 {
-    return m_gpuCards->read();
+    return m_gpuCards->read(m_setup.clock());
 }
 
 NetworkFigures Sampler::network()

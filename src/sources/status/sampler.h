@@ -30,7 +30,8 @@ struct SamplerSetup {
 
 // Measures the computer for the tablet's status panel. Keeps the processor ticks and
 // network counters of the previous sample, so each sample's shares and rates cover the time
-// since the previous call, whoever made it. Runs on the main thread; nothing here waits on
+// since the previous call, whoever made it (network rates start again after a gap longer
+// than sampling's pace: see measureNetwork). Runs on the main thread; nothing here waits on
 // the network or another process.
 class Sampler final {
 public:
@@ -51,8 +52,8 @@ public:
 
     // Tick totals of the previous processor sample.
     std::optional<CpuTicks> prevTicks;
-    // Byte counters of every counted interface at the previous network sample.
-    QHash<QString, LinkCounters> prevNet;
+    // Byte counters of every counted interface at the previous network sample, by link.
+    QHash<LinkKey, LinkCounters> prevNet;
     // When the previous network sample was taken.
     std::optional<Date> prevNetTime;
 

@@ -2,6 +2,7 @@
 // this test's own (root only): no packet leaves it.
 #include "platform/linux/linux_interface_table.h"
 #include "support/private_netns.h"
+#include "support/raw_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -63,28 +64,6 @@ QList<InterfaceEntry> libcEntries()
     return out;
 }
 
-// Frames of an experimental type sent out of an interface; the far end of the pair drops them.
-bool sendFrames(const char *interface, int count, int size)
-{
-    const int s = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    sockaddr_ll to{};
-    to.sll_family = AF_PACKET;
-    to.sll_ifindex = int(::if_nametoindex(interface));
-    to.sll_halen = 6;
-    QByteArray frame(size, '\0');
-    frame.replace(0, 6, QByteArray("\x02\x00\x00\x00\x00\x01", 6)); // nobody's address
-    frame.replace(6, 6, QByteArray("\x02\x00\x00\x00\x00\x02", 6));
-    frame[12] = char(0x88);
-    frame[13] = char(0xb5);
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i)
-        ok = ::sendto(s, frame.constData(), size_t(size), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) == size;
-    ::close(s);
-    return ok;
-}
-
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
@@ -120,7 +99,7 @@ TEST(LinuxInterfaceTable, KeptSocketListsWhatTheLibraryListsWithExactCounters)
             for (int i = 0; i < 5; ++i)
                 table.entries();
             descriptorsGrew = openDescriptors() - descriptors;
-            sent = sendFrames("en2", 3, 1000);
+            sent = test::sendFrames("en2", 3, 1000);
             afterTraffic = tableLines(table.entries());
             socketAfter = table.socketDescriptor();
             theirsAfterTraffic = tableLines(libcEntries());

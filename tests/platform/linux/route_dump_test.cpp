@@ -52,6 +52,31 @@ TEST(RouteDump, LinksThenAddressesAsTheInterfaceListHasThem)
                            "eth0:1 192.0.2.8", "wg0 10.9.0.1", "wg0 10.8.0.1"}));
 }
 
+// The kernel gives each link's counters twice: 64 bits wide, and cut to 32 bits. The wide ones
+// are taken wherever they are, with the link's index.
+TEST(RouteDump, SixtyFourBitCountersWhereGivenAndTheLinkIndex)
+{
+    const QByteArray links = link(4, "en0").stats64(4294967296u + 704, 12).stats(704, 12).bytes()
+        + link(5, "en1").stats(5, 6).stats64(5000000000u, 6).bytes()
+        + link(9, "en2").stats(4294967000u, 8).bytes();
+    const QList<InterfaceEntry> entries = interfaceEntriesFromDumps(links, {});
+    ASSERT_EQ(entries.size(), 3);
+    struct Expected {
+        int index;
+        quint64 received, sent;
+        bool wide;
+    };
+    const Expected expected[] = {{4, 4294967296u + 704, 12, true}, {5, 5000000000u, 6, true}, {9, 4294967000u, 8, false}};
+    for (int i = 0; i < 3; ++i) {
+        const InterfaceEntry &e = entries[i];
+        ASSERT_TRUE(e.counters) << i;
+        EXPECT_EQ(e.index, expected[i].index) << i;
+        EXPECT_EQ(e.counters->received, expected[i].received) << i;
+        EXPECT_EQ(e.counters->sent, expected[i].sent) << i;
+        EXPECT_EQ(e.counters->wide, expected[i].wide) << i;
+    }
+}
+
 // What the socket hands over is the kernel's, but a reader of lengths must still stay inside
 // the bytes it has.
 TEST(RouteDump, LengthsThatOverrunEndTheWalk)

@@ -5,6 +5,7 @@
 #include "sources/status/network_figures.h"
 #include "sources/status/sampler.h"
 #include "support/private_netns.h"
+#include "support/raw_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <net/if.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <thread>
 
 using namespace kest;
 
@@ -215,7 +221,7 @@ TEST(LiveSystem, LoopMountedVolumes)
 TEST(LiveSystem, InterfacesInAPrivateNetworkNamespace)
 {
     MacStatus first, second;
-    QHash<QString, LinkCounters> baseline;
+    QSet<QString> baseline;
     const bool ran = test::inPrivateNetworkNamespace(
         {
             "ip link add en2 type veth peer name en10",
@@ -237,7 +243,8 @@ TEST(LiveSystem, InterfacesInAPrivateNetworkNamespace)
             first = sampler.sample();
             now += 2;
             second = sampler.sample();
-            baseline = sampler.prevNet;
+            for (const LinkKey &link : sampler.prevNet.keys())
+                baseline.insert(link.name);
         });
     if (!ran)
         GTEST_SKIP() << "no private network namespace with veth links here (needs root)";
@@ -249,6 +256,122 @@ TEST(LiveSystem, InterfacesInAPrivateNetworkNamespace)
     EXPECT_EQ(first.ip, QStringLiteral("198.51.100.3"));
     EXPECT_FALSE(first.netInBps);
     EXPECT_TRUE(second.netInBps);
-    EXPECT_EQ(QSet<QString>(baseline.keyBegin(), baseline.keyEnd()),
-              (QSet<QString>{"en2", "en10", "en3", "wlp1s0"}));
+    EXPECT_EQ(baseline, (QSet<QString>{"en2", "en10", "en3", "wlp1s0"}));
+}
+
+namespace {
+
+// Runs a shell command in the calling thread's network namespace.
+bool shell(const QByteArray &command)
+{
+    return std::system((command + " >/dev/null 2>&1").constData()) == 0;
+}
+
+// Waits until the link is up as the kernel reports it (carrier on and its queue started, which
+// the kernel does shortly after, on a worker of its own), so frames sent out of it are counted.
+bool waitUntilUp(const char *interface)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        FILE *p = ::popen((QByteArray("ip -o link show ") + interface).constData(), "r");
+        if (!p)
+            return false;
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, p) != nullptr;
+        ::pclose(p);
+        if (read && std::strstr(line, " state UP "))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "%s did not come up within 20 s\n", interface);
+    return false;
+}
+
+} // namespace
+
+// Root only: a link deleted and made again under its name (a replugged adapter or tether)
+// comes back with a new index and counters from 0; made again under its old index as well,
+// it shows only its counters going down (a reset). Either way the sample after it gives
+// rates of 0, as a first sample does, not a wrap of the 32-bit counters (gigabytes a second),
+// and the sample after that measures again.
+TEST(LiveSystem, ReplugAndResetOfAnInterfaceInAPrivateNetworkNamespace)
+{
+    struct Step {
+        unsigned index = 0;
+        quint64 sent = 0; // en2's counter at the sample
+        double outBps = -1;
+        std::optional<double> netOutBps;
+    };
+    QList<Step> steps;
+    QString failure;
+    const bool ran = test::inPrivateNetworkNamespace(
+        {
+            // No IPv6 in the namespace: its link-local chatter would move the counters.
+            "sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 2>/dev/null || true",
+        },
+        [&] {
+            auto makeLink = [&](const QByteArray &index) {
+                const QByteArray chosen = index.isEmpty() ? QByteArray() : " index " + index;
+                if (!shell("ip link add en2" + chosen + " type veth peer name p2") || !shell("ip link set p2 up")
+                    || !shell("ip link set en2 up") || !shell("ip addr add 198.51.100.2/24 dev en2")
+                    || !waitUntilUp("en2"))
+                    failure = QStringLiteral("could not make en2") + QString::fromLatin1(chosen);
+            };
+            double now = 100;
+            SamplerSetup setup;
+            setup.interfaces = std::make_shared<LinuxInterfaceTable>();
+            setup.clock = [&] { return Date{now}; };
+            Sampler sampler(setup);
+            LinuxInterfaceTable table; // what the kernel counted, read beside the sampler
+            auto sampleAfter = [&](int frames) {
+                if (failure.isEmpty() && !test::sendFrames("en2", frames, 1000))
+                    failure = QStringLiteral("could not send out of en2");
+                now += 2;
+                const MacStatus s = sampler.sample();
+                Step step;
+                step.index = ::if_nametoindex("en2");
+                for (const InterfaceEntry &e : table.entries())
+                    if (e.name == u"en2" && e.kind == InterfaceEntry::Kind::Link && e.counters)
+                        step.sent = e.counters->sent;
+                for (const NetInterface &n : *s.interfaces)
+                    if (n.bsd == u"en2")
+                        step.outBps = n.outBps;
+                step.netOutBps = s.netOutBps;
+                steps.append(step);
+            };
+            makeLink({});
+            sampleAfter(20); // the first sample
+            sampleAfter(10);
+            shell("ip link del en2"); // replugged
+            makeLink({});
+            sampleAfter(3);
+            sampleAfter(2);
+            const QByteArray index = QByteArray::number(steps.last().index);
+            shell("ip link del en2"); // reset, under the same index
+            makeLink(index);
+            sampleAfter(1);
+            sampleAfter(4);
+        });
+    if (!ran)
+        GTEST_SKIP() << "no private network namespace with veth links here (needs root)";
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_EQ(steps.size(), 6);
+
+    EXPECT_EQ(steps[0].sent, 20000u);
+    EXPECT_FALSE(steps[0].netOutBps);
+    EXPECT_DOUBLE_EQ(steps[1].outBps, 5000);
+
+    // Replugged: a new index, counters from 0.
+    EXPECT_NE(steps[2].index, steps[1].index);
+    EXPECT_EQ(steps[2].sent, 3000u);
+    EXPECT_EQ(steps[2].outBps, 0);
+    EXPECT_EQ(steps[2].netOutBps, 0.0);
+    EXPECT_DOUBLE_EQ(steps[3].outBps, 1000);
+
+    // Reset: the same index, the counters went down.
+    EXPECT_EQ(steps[4].index, steps[3].index);
+    EXPECT_EQ(steps[4].sent, 1000u);
+    EXPECT_EQ(steps[4].outBps, 0);
+    EXPECT_EQ(steps[4].netOutBps, 0.0);
+    EXPECT_DOUBLE_EQ(steps[5].outBps, 2000);
 }

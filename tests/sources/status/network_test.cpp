@@ -78,8 +78,8 @@ TEST(SamplerNetwork, FirstSampleThenRates)
     EXPECT_DOUBLE_EQ(*second.netOutBps, 500);
 }
 
-// The kernel's link statistics hand over 32-bit byte counters: one that wrapped since the
-// previous sample still gives its true growth.
+// Where the kernel's link statistics hold only the 32-bit byte counters, one that wrapped
+// since the previous sample still gives its true growth.
 TEST(SamplerNetwork, KernelCountersWrapAt32Bits)
 {
     struct DumpTable final : InterfaceTable {
@@ -140,6 +140,85 @@ TEST(SamplerNetwork, RateRules)
     }
 }
 
+// Readings of one link that cannot be compared give rates of 0, as at a first sample, while
+// the totals stay; 64-bit counters never wrap, so one that went down was reset; on 32-bit
+// counters more than 4 GiB between two samples reads low, never high.
+TEST(SamplerNetwork, ComparableReadings)
+{
+    constexpr quint64 fourGiB = quint64(1) << 32;
+    struct Case {
+        const char *what;
+        bool wide;     // 64-bit statistics
+        quint64 before, after;
+        bool remade;   // the link deleted and made again in between: a new index
+        double secondsLater;
+        double rate;   // en0's received rate in the second sample
+        bool totals;   // netInBps present in the second sample
+    };
+    const Case cases[] = {
+        {"64-bit growth past 2^32", true, 4294967000u, 4294967000u + fourGiB + 1000, false, 2, (fourGiB + 1000) / 2.0, true},
+        {"64-bit counter reset", true, 28000000, 1000, false, 2, 0, true},
+        {"link made again", true, 28000000, 5000, true, 2, 0, true},
+        {"link made again, counted past its old reading", true, 1000, 9000, true, 2, 0, true},
+        {"32-bit link made again", false, 28000000, 5000, true, 2, 0, true},
+        {"32-bit wrap", false, 4294967000u, 704, false, 2, 500, true},
+        {"over 4 GiB on 32-bit counters", false, 1000, 1000 + fourGiB + 3000, false, 10, 300, true},
+        {"a gap as long as sampling allows", true, 1000, 5000, false, longestSampleGap, 400, true},
+        {"a longer gap: sampling had stopped", true, 1000, 5000, false, longestSampleGap + 1, 0, false},
+    };
+    for (const Case &c : cases) {
+        NetworkRig rig;
+        rig.table->addAddress(QStringLiteral("en0"), QStringLiteral("10.1.2.3"));
+        if (c.wide)
+            rig.table->addWideLink(QStringLiteral("en0"), c.before, c.before);
+        else
+            rig.table->addLink(QStringLiteral("en0"), quint32(c.before), quint32(c.before));
+        rig.sampler.sample();
+        rig.now += c.secondsLater;
+        if (c.remade)
+            rig.table->remake(QStringLiteral("en0"), 7);
+        rig.table->setCounters(QStringLiteral("en0"), c.after, c.after);
+        const MacStatus s = rig.sampler.sample();
+        ASSERT_EQ(s.interfaces->size(), 1) << c.what;
+        EXPECT_DOUBLE_EQ(s.interfaces->at(0).inBps, c.rate) << c.what;
+        EXPECT_DOUBLE_EQ(s.interfaces->at(0).outBps, c.rate) << c.what;
+        EXPECT_EQ(s.netInBps.has_value(), c.totals) << c.what;
+        if (c.totals)
+            EXPECT_DOUBLE_EQ(*s.netInBps, c.rate) << c.what;
+
+        // The sample after it measures from it.
+        rig.now += 2;
+        rig.table->setCounters(QStringLiteral("en0"), c.after + 600, c.after + 600);
+        const MacStatus next = rig.sampler.sample();
+        EXPECT_DOUBLE_EQ(next.interfaces->at(0).inBps, 300) << c.what;
+        EXPECT_DOUBLE_EQ(*next.netInBps, 300) << c.what;
+    }
+}
+
+// Sampling stops while no tablet is linked; the first sample when it resumes starts again,
+// as a first sample does, instead of showing the average over the pause.
+TEST(SamplerNetwork, ResumedSamplingStartsTheBaselineAgain)
+{
+    NetworkRig rig;
+    rig.table->addAddress(QStringLiteral("en0"), QStringLiteral("10.1.2.3"));
+    rig.table->addWideLink(QStringLiteral("en0"), 1000, 1000);
+    rig.sampler.sample();
+    rig.now += 2;
+    rig.table->setCounters(QStringLiteral("en0"), 3000, 1000);
+    EXPECT_DOUBLE_EQ(*rig.sampler.sample().netInBps, 1000);
+
+    rig.now += 600; // no tablet for ten minutes
+    rig.table->setCounters(QStringLiteral("en0"), 60003000, 1000);
+    const MacStatus resumed = rig.sampler.sample();
+    EXPECT_FALSE(resumed.netInBps);
+    EXPECT_FALSE(resumed.netOutBps);
+    EXPECT_EQ(resumed.interfaces->at(0).inBps, 0);
+
+    rig.now += 2;
+    rig.table->setCounters(QStringLiteral("en0"), 60005000, 1000);
+    EXPECT_DOUBLE_EQ(*rig.sampler.sample().netInBps, 1000);
+}
+
 TEST(SamplerNetwork, WhichInterfacesAreListed)
 {
     NetworkRig rig;
@@ -161,8 +240,10 @@ TEST(SamplerNetwork, WhichInterfacesAreListed)
     EXPECT_EQ(s.interfaces->at(1).name, QStringLiteral("Wi-Fi"));
     // The link-local interface is not listed, but its counters are the next sample's baseline;
     // interfaces outside the wired and wireless families are not remembered at all.
-    EXPECT_EQ(QSet<QString>(rig.sampler.prevNet.keyBegin(), rig.sampler.prevNet.keyEnd()),
-              (QSet<QString>{"en3", "wlp1s0"}));
+    QSet<QString> remembered;
+    for (const LinkKey &link : rig.sampler.prevNet.keys())
+        remembered.insert(link.name);
+    EXPECT_EQ(remembered, (QSet<QString>{"en3", "wlp1s0"}));
 }
 
 TEST(SamplerNetwork, NothingQualifies)
@@ -195,7 +276,7 @@ TEST(SamplerNetwork, UnreadableTableKeepsTheBaseline)
     EXPECT_TRUE(failed.interfaces && failed.interfaces->isEmpty());
     EXPECT_FALSE(failed.netInBps);
     EXPECT_EQ(rig.sampler.prevNetTime->seconds, 1000);
-    EXPECT_EQ(rig.sampler.prevNet.value(QStringLiteral("en0")).received, 100u);
+    EXPECT_EQ(rig.sampler.prevNet.value(LinkKey{QStringLiteral("en0"), 0}).received, 100u);
 
     // The next good read measures against the sample before the failure.
     rig.table->list = saved;

@@ -38,6 +38,17 @@ void replaceByRename(const QString &path, const QByteArray &content)
     ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
 }
 
+// The open descriptors of this process on the file (also once it is deleted).
+QList<int> descriptorsOn(const QString &path)
+{
+    QList<int> out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(path))
+            out.append(fd.toInt());
+    return out;
+}
+
 } // namespace
 
 TEST(SamplerFixture, HostFigures)
@@ -98,13 +109,19 @@ TEST(SamplerFixture, FallbacksWhenFilesAreMissing)
     EXPECT_EQ(Sampler(hostSetup(host.path())).sample().model, QStringLiteral("Board X"));
 }
 
-// The cards are listed once, at the first sample; their figures are read at every sample.
-TEST(SamplerFixture, GraphicsCardsListedOnceFiguresReadEverySample)
+// The figures are read at every sample; the cards are listed at the first sample and again
+// at the first sample a minute or more after the last listing, so a card that comes later
+// is found, while a card that stays keeps its open files.
+TEST(SamplerFixture, GraphicsCardsListedEveryMinuteFiguresReadEverySample)
 {
     test::FixtureCopy host("host");
-    Sampler sampler(hostSetup(host.path()));
+    double now = 0;
+    SamplerSetup setup = hostSetup(host.path());
+    setup.clock = [&] { return Date{now}; };
+    Sampler sampler(setup);
     EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.37);
 
+    now = 2;
     host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "55\n");
     host.write(QStringLiteral("sys/class/drm/card2/device/mem_info_vram_used"), "1073741824\n");
     MacStatus s = sampler.sample();
@@ -113,16 +130,55 @@ TEST(SamplerFixture, GraphicsCardsListedOnceFiguresReadEverySample)
 
     // A card whose load stops reading as a number gives way to the next one, with its own
     // (absent) memory figures.
+    now = 4;
     host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "busy\n");
     s = sampler.sample();
     EXPECT_DOUBLE_EQ(*s.gpu, 0.9);
     EXPECT_FALSE(s.gpuMemUsedGB);
 
-    // A card that appears later is not looked at by this sampler.
+    // A card that appears later is found at the first sample a minute after the listing.
     host.write(QStringLiteral("sys/class/drm/card1/device/gpu_busy_percent"), "12\n");
     host.write(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"), "20\n");
+    now = 59.5;
     EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.2);
-    EXPECT_DOUBLE_EQ(*Sampler(hostSetup(host.path())).sample().gpu, 0.12);
+    const QString card2 = host.path() + QStringLiteral("/sys/class/drm/card2/device/gpu_busy_percent");
+    const QString card10 = host.path() + QStringLiteral("/sys/class/drm/card10/");
+    const QList<int> card2Open = descriptorsOn(card2);
+    ASSERT_EQ(card2Open.size(), 1);
+    ASSERT_EQ(descriptorsOn(card10).size(), 1);
+    ASSERT_TRUE(QDir(card10).removeRecursively());
+    now = 60;
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.12);
+    // The card that stayed is still read through the same descriptor; the one that went is
+    // closed.
+    EXPECT_EQ(descriptorsOn(card2), card2Open);
+    EXPECT_TRUE(descriptorsOn(card10).isEmpty());
+
+    // The next listing is due a minute later again; a clock set back lists at once.
+    host.write(QStringLiteral("sys/class/drm/card0/device/gpu_busy_percent"), "3\n");
+    now = 119;
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.12);
+    now = 50; // before the last listing
+    EXPECT_DOUBLE_EQ(*sampler.sample().gpu, 0.03);
+}
+
+// Without any card that gives a figure, the cards are looked for again at the same pace.
+TEST(SamplerFixture, GraphicsCardFoundLaterWhenNoneGaveFigures)
+{
+    test::FixtureCopy host("host");
+    host.remove(QStringLiteral("sys/class/drm/card2/device/gpu_busy_percent"));
+    host.remove(QStringLiteral("sys/class/drm/card10/device/gpu_busy_percent"));
+    double now = 1000;
+    SamplerSetup setup = hostSetup(host.path());
+    setup.clock = [&] { return Date{now}; };
+    Sampler sampler(setup);
+    EXPECT_FALSE(sampler.sample().gpu);
+
+    host.write(QStringLiteral("sys/class/drm/card3/device/gpu_busy_percent"), "40\n");
+    for (now = 1002; now < 1060; now += 2)
+        ASSERT_FALSE(sampler.sample().gpu) << now;
+    now = 1060;
+    EXPECT_EQ(sampler.sample().gpu, 0.4);
 }
 
 TEST(SamplerFixture, ProcessorShares)
@@ -240,4 +296,29 @@ TEST(ComputerName, WithoutAFolderToWatchReadsEverySample)
     // From then on the folder is watched.
     replaceByRename(host.path() + QStringLiteral("/etc/machine-info"), "PRETTY_HOSTNAME=Later\n");
     EXPECT_EQ(sampler.sample().name, QStringLiteral("Later"));
+}
+
+// A machine-info that is a link into a managed tree: the watch on the folder sees only the
+// link's name, never its target being replaced, so the link is read at every sample.
+TEST(ComputerName, ALinkedMachineInfoIsReadEverySample)
+{
+    test::FixtureCopy host("host");
+    const QString target = host.path() + QStringLiteral("/store/machine-info");
+    host.write(QStringLiteral("store/machine-info"), "PRETTY_HOSTNAME=First\n");
+    const QString file = host.path() + QStringLiteral("/etc/machine-info");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(target, file));
+    Sampler sampler(hostSetup(host.path()));
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("First"));
+
+    replaceByRename(target, "PRETTY_HOSTNAME=Second\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Second"));
+    host.write(QStringLiteral("store/machine-info"), "PRETTY_HOSTNAME=Third\n"); // in place
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Third"));
+
+    // Replaced by a plain file: watched again, and still followed.
+    replaceByRename(file, "PRETTY_HOSTNAME=Plain\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Plain"));
+    replaceByRename(target, "PRETTY_HOSTNAME=Fourth\n");
+    EXPECT_EQ(sampler.sample().name, QStringLiteral("Plain"));
 }
