@@ -115,6 +115,33 @@ TEST(ShellSettings, TheMissingIconNoteSpeaksOfTheTrayAndTheAppMenu)
         << notes.join(u'\n').toStdString();
 }
 
+// Linux has no permission to give for the browser's files: a note says what to check, and
+// no button leads to settings that do not exist.
+TEST(ShellSettings, UnreadableBookmarksShowTheLinuxNoteAndNoPermissionButton)
+{
+    ShellServer server;
+    server->setChromeReadable(false);
+    HelperSettings view(*server, {});
+    view.show();
+    const QLabel *found = view.findChild<QLabel *>(QStringLiteral("unreadableNote"));
+    ASSERT_NE(found, nullptr);
+    const QLabel &note = *found;
+    EXPECT_EQ(note.text(), QStringLiteral("브라우저의 즐겨찾기 파일을 읽을 수 없어요. 브라우저를 한 번 실행했는지, 이 사용자가 그 "
+                                          "폴더를 읽을 수 있는지 확인해 주세요."));
+    EXPECT_TRUE(note.isVisible());
+    QStringList buttons;
+    for (const QPushButton *button : view.findChildren<QPushButton *>())
+        buttons.append(button->text());
+    EXPECT_FALSE(buttons.contains(QStringLiteral("즐겨찾기 권한 설정…"))) << buttons.join(u'|').toStdString();
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("전체 디스크 접근 권한"))) << label->text().toStdString();
+
+    server->setChromeReadable(true);
+    EXPECT_FALSE(note.isVisible());
+    server->setChromeReadable(false);
+    EXPECT_TRUE(note.isVisible());
+}
+
 TEST(ShellSettings, TwoStepCodeCountsNumericCharactersOfAnyScript)
 {
     struct Case {
