@@ -192,11 +192,11 @@ void HelperSettings::refresh()
     if (server_.clients() > 0)
         pairStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     else if (server_.paired() && server_.pairFailed())
-        pairStatus_->set(uiText("연결 코드가 맞지 않아요"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("연결 코드가 맞지 않아요"), QStringLiteral("exclamationmark.circle"), tint::orange());
     else if (server_.paired())
-        pairStatus_->set(uiText("찾는 중"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("찾는 중"), QStringLiteral("exclamationmark.circle"), tint::orange());
     else
-        pairStatus_->set(uiText("연결 코드를 넣어 주세요"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("연결 코드를 넣어 주세요"), QStringLiteral("exclamationmark.circle"), tint::orange());
     code_->setPlaceholderText(server_.paired() ? uiText("저장됨 (바꿀 때만 입력)") : uiText("예: ABCD-EFGH"));
     connect_->setEnabled(Pairing::normalize(code_->text()).size() == 8);
 
@@ -206,7 +206,7 @@ void HelperSettings::refresh()
     if (!nas.info())
         nasStatus_->set(uiText("확인 중"), QStringLiteral("clock"), shade::secondary(*this));
     else if (nas.info()->error)
-        nasStatus_->set(*nas.info()->error, QStringLiteral("exclamationmark.triangle.fill"), shade::orange);
+        nasStatus_->set(*nas.info()->error, QStringLiteral("exclamationmark.triangle.fill"), tint::orange());
     else
         nasStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     nasForm_->setRowVisible(otpRow_, nas.needsOTP());

@@ -2,6 +2,7 @@
 #include "app/helper_settings.h"
 #include "app/nas_settings.h"
 #include "app/pair_settings.h"
+#include "app/widgets/symbol.h"
 #include "nas/nas_source.h"
 #include "shell_fixture.h"
 #include "support/wait.h"
@@ -95,7 +96,8 @@ TEST(ShellSettings, PairingStatusTextsAreTheWindowsOwn)
     EXPECT_EQ(status.text(), QStringLiteral("찾는 중"));
     server->setPairFailed(true);
     EXPECT_EQ(status.text(), QStringLiteral("연결 코드가 맞지 않아요"));
-    EXPECT_EQ(status.color(), shade::orange);
+    EXPECT_EQ(status.color(), QColor(0xff, 0x95, 0x00)) << "the one orange of the windows and the wizard";
+    EXPECT_EQ(status.color(), tint::orange());
     server->setClients(1);
     EXPECT_EQ(status.text(), QStringLiteral("연결됨"));
     EXPECT_EQ(status.symbol(), QStringLiteral("checkmark.circle.fill"));
@@ -239,6 +241,7 @@ TEST(ShellSettings, NASSectionFollowsTheMonitor)
     ASSERT_TRUE(server->nas().info()->error.has_value());
     EXPECT_EQ(status.text(), *server->nas().info()->error);
     EXPECT_EQ(status.symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(status.color(), tint::orange());
 }
 
 TEST(ShellSettings, NASFormCopiesTheSettingsAndNeverShowsTheStoredPassword)
