@@ -121,9 +121,9 @@ void SetupView::showPage(bool slide)
     QWidget *page = makePage();
     pages_->showPage(page, slide);
     // A page made after the footer joins the end of the window's Tab order, behind the
-    // footer's buttons: they move behind the page's last control. Each goes in right after
-    // it, the last button first: Qt leaves a move alone when the ring of controls would
-    // read the same, which the first button's alone would.
+    // footer: the buttons go in right after the page's last control, the last button
+    // first, since Qt skips a move that leaves the order the same read as a ring (which
+    // moving the first button alone would).
     QWidget *lastControl = nullptr;
     for (QWidget *next = page->nextInFocusChain(); page->isAncestorOf(next); next = next->nextInFocusChain())
         if (next->focusPolicy() != Qt::NoFocus)
