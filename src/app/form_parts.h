@@ -10,9 +10,9 @@ namespace kest {
 
 // The pieces the settings, pairing and NAS forms share.
 
-// The green of a good state is the symbols' own (tint::green).
+// The green of a good state and the orange of a warning are the symbols' own
+// (tint::green, tint::orange).
 namespace shade {
-inline const QColor orange{0xf0, 0x8a, 0x00};
 // The secondary text colour of the current palette.
 QColor secondary(const QWidget &widget);
 } // namespace shade

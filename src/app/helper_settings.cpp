@@ -152,16 +152,12 @@ QWidget *HelperSettings::otherSection()
         server_.setBookmarkBrowser(raw.isNull() ? std::nullopt : Browser::fromRawValue(raw.toString()));
     });
 
-    fullDiskAccess_ = plainButton(uiText("즐겨찾기 권한 설정…"), box);
-    fullDiskAccess_->setObjectName(QStringLiteral("fullDiskAccess"));
-    form->addRow(fullDiskAccess_);
-    fullDiskAccessNote_ = noteLabel(
-        uiText("브라우저의 즐겨찾기 파일을 읽으려면 \"전체 디스크 접근 권한\"에서 이 앱을 켜 주세요."), box);
-    form->addRow(fullDiskAccessNote_);
-    connect(fullDiskAccess_, &QPushButton::clicked, this, [this] {
-        if (actions_.openBookmarkPermission)
-            actions_.openBookmarkPermission();
-    });
+    // No button beside it: Linux has no permission to give, only a browser to run once.
+    unreadableNote_ = noteLabel(uiText("브라우저의 즐겨찾기 파일을 읽을 수 없어요. 브라우저를 한 번 실행했는지, 이 사용자가 "
+                                       "그 폴더를 읽을 수 있는지 확인해 주세요."),
+                                box);
+    unreadableNote_->setObjectName(QStringLiteral("unreadableNote"));
+    form->addRow(unreadableNote_);
 
     form->addRow(noteLabel(uiText("트레이에 아이콘이 안 보이면: 데스크톱의 시스템 트레이를 켜 주세요(GNOME은 AppIndicator "
                                   "확장). 아이콘이 없어도 앱 메뉴에서 이 앱을 다시 열면 이 창이 떠요."),
@@ -196,11 +192,11 @@ void HelperSettings::refresh()
     if (server_.clients() > 0)
         pairStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     else if (server_.paired() && server_.pairFailed())
-        pairStatus_->set(uiText("연결 코드가 맞지 않아요"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("연결 코드가 맞지 않아요"), QStringLiteral("exclamationmark.circle"), tint::orange());
     else if (server_.paired())
-        pairStatus_->set(uiText("찾는 중"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("찾는 중"), QStringLiteral("exclamationmark.circle"), tint::orange());
     else
-        pairStatus_->set(uiText("연결 코드를 넣어 주세요"), QStringLiteral("exclamationmark.circle"), shade::orange);
+        pairStatus_->set(uiText("연결 코드를 넣어 주세요"), QStringLiteral("exclamationmark.circle"), tint::orange());
     code_->setPlaceholderText(server_.paired() ? uiText("저장됨 (바꿀 때만 입력)") : uiText("예: ABCD-EFGH"));
     connect_->setEnabled(Pairing::normalize(code_->text()).size() == 8);
 
@@ -210,7 +206,7 @@ void HelperSettings::refresh()
     if (!nas.info())
         nasStatus_->set(uiText("확인 중"), QStringLiteral("clock"), shade::secondary(*this));
     else if (nas.info()->error)
-        nasStatus_->set(*nas.info()->error, QStringLiteral("exclamationmark.triangle.fill"), shade::orange);
+        nasStatus_->set(*nas.info()->error, QStringLiteral("exclamationmark.triangle.fill"), tint::orange());
     else
         nasStatus_->set(uiText("연결됨"), QStringLiteral("checkmark.circle.fill"), tint::green());
     nasForm_->setRowVisible(otpRow_, nas.needsOTP());
@@ -219,8 +215,7 @@ void HelperSettings::refresh()
     nasButton_->setText(nas.configured() ? uiText("NAS 연결 설정…") : uiText("NAS 연결하기…"));
 
     refreshBrowsers();
-    otherForm_->setRowVisible(fullDiskAccess_, !server_.chromeReadable());
-    otherForm_->setRowVisible(fullDiskAccessNote_, !server_.chromeReadable());
+    otherForm_->setRowVisible(unreadableNote_, !server_.chromeReadable());
 }
 
 void HelperSettings::refreshBrowsers()

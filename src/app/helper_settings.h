@@ -19,7 +19,6 @@ class StatusLabel;
 struct SettingsActions {
     std::function<void()> showNASSettings;
     std::function<void()> showSetup;
-    std::function<void()> openBookmarkPermission;
     std::function<void()> quit;
 };
 
@@ -64,8 +63,7 @@ private:
     QPushButton *nasButton_ = nullptr;
     QFormLayout *otherForm_ = nullptr;
     QComboBox *browsers_ = nullptr;
-    QPushButton *fullDiskAccess_ = nullptr;
-    QLabel *fullDiskAccessNote_ = nullptr;
+    QLabel *unreadableNote_ = nullptr;
 };
 
 } // namespace kest

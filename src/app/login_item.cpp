@@ -58,6 +58,18 @@ std::optional<QString> autostartEntry(const QString &programPath)
         .arg(QString::fromLatin1(OrmelinApp::name), *exec, QString::fromLatin1(OrmelinApp::bundleIdentifier));
 }
 
+namespace {
+
+// "X-<Desktop>-Autostart-enabled": each desktop's own switch (GNOME's, MATE's, …).
+bool isDesktopAutostartSwitch(const QByteArray &key)
+{
+    static constexpr QByteArrayView prefix = "X-";
+    static constexpr QByteArrayView suffix = "-Autostart-enabled";
+    return key.size() > prefix.size() + suffix.size() && key.startsWith(prefix) && key.endsWith(suffix);
+}
+
+} // namespace
+
 bool autostartDisabled(const QByteArray &entry)
 {
     bool mainGroup = false;
@@ -72,7 +84,7 @@ bool autostartDisabled(const QByteArray &entry)
             continue;
         const QByteArray key = line.left(equals).trimmed();
         const QByteArray value = line.mid(equals + 1).trimmed();
-        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+        if ((key == "Hidden" && value == "true") || (isDesktopAutostartSwitch(key) && value == "false"))
             return true;
     }
     return false;

@@ -25,8 +25,8 @@ std::optional<QString> quotedExecArgument(const QString &programPath);
 // The autostart entry that starts `programPath`; none when the path cannot be carried.
 std::optional<QString> autostartEntry(const QString &programPath);
 
-// Whether an autostart entry's text turns it off: "Hidden=true" or GNOME's
-// "X-GNOME-Autostart-enabled=false" in its main group.
+// Whether an autostart entry's text turns it off: "Hidden=true" or a desktop's own
+// "X-<Desktop>-Autostart-enabled=false" (GNOME's, MATE's) in its main group.
 bool autostartDisabled(const QByteArray &entry);
 
 // The autostart entry as "<identifier>.desktop" in `autostartFolder`, for a program below

@@ -15,7 +15,7 @@ MenuContent::MenuContent(Server &server, MenuActions actions, QObject *parent)
     , menu_(std::make_unique<QMenu>())
 {
     for (auto changed : {&Server::versionProblemChanged, &Server::clientsChanged, &Server::pairingKeyChanged,
-                         &Server::pairFailedChanged, &Server::newVersionChanged, &Server::chromeReadableChanged})
+                         &Server::pairFailedChanged, &Server::newVersionChanged})
         connect(&server_, changed, this, &MenuContent::rebuild);
     connect(&server_.nas(), &NASSource::hostChanged, this, &MenuContent::rebuild);
     connect(&server_.nas(), &NASSource::userChanged, this, &MenuContent::rebuild);
@@ -52,10 +52,8 @@ void MenuContent::rebuild()
         item(uiText("새 버전 %1 받기…").arg(*version), actions_.openSupportPage);
     item(uiText("설정…"), actions_.openSettings);
     menu.addSeparator();
-    if (!server_.chromeReadable()) {
-        item(uiText("즐겨찾기 권한 설정…"), actions_.openBookmarkPermission);
-        menu.addSeparator();
-    }
+    // Bookmarks that cannot be read get no item: there is no permission to give on Linux
+    // (the browser has not run yet, or its folder is not the user's to read).
     item(server_.nas().configured() ? uiText("NAS 연결 설정…") : uiText("NAS 연결하기…"), actions_.openNASWindow);
     menu.addSeparator();
     item(uiText("종료"), actions_.quit);

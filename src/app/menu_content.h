@@ -17,14 +17,12 @@ class Server;
 struct MenuActions {
     std::function<void()> openSupportPage;
     std::function<void()> openSettings;
-    std::function<void()> openBookmarkPermission;
     std::function<void()> openNASWindow;
     std::function<void()> quit;
 };
 
-// The tray menu: a status line, the new-version item, settings, the bookmark permission
-// while the browser's files cannot be read, the NAS window and quit. Rebuilt whenever one
-// of the server fields it shows changes.
+// The tray menu: a status line, the new-version item, settings, the NAS window and quit.
+// Rebuilt whenever one of the server fields it shows changes.
 class MenuContent : public QObject {
     Q_OBJECT
 public:

@@ -31,7 +31,6 @@ Shell::Shell(Server &server, ShellParts parts, QObject *parent)
                     QDesktopServices::openUrl(page);
             },
         .openSettings = [this] { windows_.showHelperSettings(); },
-        .openBookmarkPermission = [this] { windows_.openBookmarkPermission(); },
         .openNASWindow = [this] { windows_.openNASScene(); },
         .quit = quitHelper,
     };

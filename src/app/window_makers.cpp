@@ -8,7 +8,6 @@
 #include "app/window_frame.h"
 #include "platform/preference_keys.h"
 #include "platform/preferences.h"
-#include "server/bookmarks/settings_pane.h"
 #include "server/server.h"
 
 #include <QGuiApplication>
@@ -74,7 +73,6 @@ void WindowMakers::showHelperSettings()
         SettingsActions actions{
             .showNASSettings = [this] { showNASSettings(); },
             .showSetup = [this] { showSetup(); },
-            .openBookmarkPermission = [this] { openBookmarkPermission(); },
             .quit = quit_,
         };
         // A fixed title, the same in every language.
@@ -156,13 +154,6 @@ QWidget *WindowMakers::pairSceneWindow()
         centreOnScreen(*pairScene_);
     }
     return pairScene_;
-}
-
-void WindowMakers::openBookmarkPermission()
-{
-    if (server_.platform().openSettingsPane)
-        server_.platform().openSettingsPane(fullDiskAccessPane());
-    showBookmarkImportGuide();
 }
 
 void WindowMakers::markSetup(bool done)

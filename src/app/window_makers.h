@@ -41,8 +41,6 @@ public:
     void closeBookmarkGuideWindow();
     // The NAS scene window the menu opens; separate fields from the settings' NAS window.
     void openNASScene();
-    // Opens the Full Disk Access pane, then the guide.
-    void openBookmarkPermission();
 
     QWidget *settingsWindow() const { return settings_; }
     QWidget *setupWindow() const { return setup_; }

@@ -102,7 +102,8 @@ TEST(LoginItem, LaterLaunchesKeepTheUsersChoice)
         << "a moved program is followed";
 
     const QByteArray on = launches.read();
-    for (const QByteArray &off : {QByteArray("Hidden=true\n"), QByteArray("X-GNOME-Autostart-enabled=false\n")}) {
+    for (const QByteArray &off : {QByteArray("Hidden=true\n"), QByteArray("X-GNOME-Autostart-enabled=false\n"),
+                                  QByteArray("X-MATE-Autostart-enabled=false\n")}) {
         QByteArray text = on;
         text.replace("X-GNOME-Autostart-enabled=true\n", "") += off;
         launches.write(text);
@@ -137,6 +138,12 @@ TEST(LoginItem, WhatTurnsAnEntryOff)
         {"[Desktop Entry]\nHidden=true\n", true},
         {"[Desktop Entry]\n  Hidden = true \n", true},
         {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nX-MATE-Autostart-enabled=false\n", true},
+        {"[Desktop Entry]\nX-Cinnamon-Autostart-enabled = false\n", true},
+        {"[Desktop Entry]\nX-MATE-Autostart-enabled=true\n", false},
+        {"[Desktop Entry]\nX--Autostart-enabled=false\nX-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-MATE-Autostart-enabled[de]=false\nX-MATE-Autostart-delay=false\n", false},
+        {"[Desktop Entry]\nExec=a\n[Desktop Action x]\nX-MATE-Autostart-enabled=false\n", false},
         {"[Desktop Entry]\nHidden=false\nX-GNOME-Autostart-enabled=true\n", false},
         {"[Desktop Entry]\n# Hidden=true\nNoDisplay=true\n", false},
         {"[Desktop Entry]\nExec=a\n[Desktop Action x]\nHidden=true\n", false},

@@ -26,6 +26,7 @@ const LinkState linkStates[] = {
     {"no code", 0, false, false, "연결 코드를 넣어 주세요"},
 };
 
+// Bookmarks that cannot be read add nothing: Linux has no permission to set.
 TEST(ShellMenu, StatusItemsAndDividersForEveryLinkStateAndReadability)
 {
     for (const LinkState &state : linkStates) {
@@ -38,13 +39,11 @@ TEST(ShellMenu, StatusItemsAndDividersForEveryLinkStateAndReadability)
             server->setChromeReadable(readable);
             MenuContent content(*server, {});
 
-            QStringList expected{QString::fromUtf8(state.status), QStringLiteral("설정…"), QStringLiteral("---")};
-            if (!readable)
-                expected << QStringLiteral("즐겨찾기 권한 설정…") << QStringLiteral("---");
-            expected << QStringLiteral("NAS 연결하기…") << QStringLiteral("---") << QStringLiteral("종료");
+            const QStringList expected{QString::fromUtf8(state.status), QStringLiteral("설정…"),
+                                       QStringLiteral("---"),           QStringLiteral("NAS 연결하기…"),
+                                       QStringLiteral("---"),           QStringLiteral("종료")};
             const QStringList texts = menuTexts(*content.menu());
             EXPECT_EQ(texts, expected) << state.name << (readable ? " readable" : " unreadable");
-            EXPECT_EQ(texts.count(QStringLiteral("---")), readable ? 2 : 3) << state.name;
             EXPECT_FALSE(content.menu()->actions().first()->isEnabled());
         }
     }
@@ -97,14 +96,13 @@ TEST(ShellMenu, ItemsRunTheirActions)
     QStringList ran;
     MenuContent content(*server, {
                                      .openSettings = [&ran] { ran << "settings"; },
-                                     .openBookmarkPermission = [&ran] { ran << "permission"; },
                                      .openNASWindow = [&ran] { ran << "nas"; },
                                      .quit = [&ran] { ran << "quit"; },
                                  });
     for (QAction *action : content.menu()->actions())
         if (!action->isSeparator())
             action->trigger();
-    EXPECT_EQ(ran, (QStringList{"settings", "permission", "nas", "quit"}));
+    EXPECT_EQ(ran, (QStringList{"settings", "nas", "quit"}));
 }
 
 } // namespace

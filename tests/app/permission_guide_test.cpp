@@ -1,5 +1,5 @@
 #include "app/guide/permission_guide.h"
-#include "app/setup/setup_environment.h"
+#include "app/widgets/app_drag_icon.h"
 #include "fakes/fake_bookmark_access.h"
 #include "fakes/fake_waits.h"
 
@@ -110,27 +110,38 @@ TEST(PermissionGuide, AGuideReplacedDuringItsFinalWaitNeverClosesTheNewOne)
     EXPECT_TRUE(newer->isVisible());
 }
 
-TEST(PermissionGuide, TextsNameTheBrowserAndTheAppInBold)
+// Linux has no permission to give: the guide asks for the browser to run once, with no
+// steps, no icon to drag and no settings to open.
+TEST(PermissionGuide, WaitingAsksForTheBrowserToRunOnceAndOffersNothingToAllow)
 {
     GuideRig rig;
     auto guide = rig.open();
-    const auto label = [&](const char *name) { return guide->findChild<QLabel *>(QString::fromLatin1(name))->text(); };
-    EXPECT_EQ(label("guideTitle"), QStringLiteral("한 번만 허용해 주세요"));
+    const auto label = [&](const char *name) {
+        const QLabel *found = guide->findChild<QLabel *>(QString::fromLatin1(name));
+        return found ? found->text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(label("guideTitle"), QStringLiteral("브라우저를 한 번 열어 주세요"));
     EXPECT_EQ(label("guideSubtitle"), QStringLiteral("브라우저 즐겨찾기를 아이패드로 가져오려면 필요해요."));
-    EXPECT_TRUE(label("guideExplanation").startsWith(QStringLiteral("브라우저의 즐겨찾기 파일은 컴퓨터가 보호하고 있어요. ")));
-    EXPECT_TRUE(label("guideExplanation").contains(appDisplayName() + QStringLiteral("가 읽을 수 있게")));
-    EXPECT_TRUE(label("step1").contains(QStringLiteral("<b>") + appDisplayName().toHtmlEscaped() + QStringLiteral("</b>")));
-    EXPECT_TRUE(label("step2").contains(QStringLiteral("<b>끌어다 놓아요.</b>")));
+    EXPECT_EQ(label("guideExplanation"),
+              QStringLiteral("브라우저를 한 번 실행하면 즐겨찾기 파일이 생겨요. 생기면 여기서 바로 가져와요."));
+    EXPECT_EQ(label("waitingText"), QStringLiteral("즐겨찾기 파일을 기다리는 중…"));
+    EXPECT_TRUE(guide->findChildren<QPushButton *>().isEmpty()) << "no settings to open again";
+    EXPECT_EQ(guide->findChild<AppDragIcon *>(), nullptr);
+    QStringList shown;
+    for (const QLabel *each : guide->findChildren<QLabel *>())
+        if (each->isVisible() && !each->text().isEmpty())
+            shown.append(each->text());
+    EXPECT_EQ(shown.size(), 4) << shown.join(u'\n').toStdString();
+    for (const QString &text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("허용")) || text.contains(QStringLiteral("시스템 설정")))
+            << text.toStdString();
     EXPECT_EQ(guide->width(), 400);
 
     rig.access->chosen = Browser::safari;
     rig.access->setReadable(true);
+    EXPECT_EQ(label("guideTitle"), QStringLiteral("다 됐어요!"));
     EXPECT_EQ(label("guideSubtitle"), QStringLiteral("Safari 즐겨찾기가 아이패드에 들어왔어요."));
     EXPECT_FALSE(guide->findChild<QWidget *>(QStringLiteral("waitingPart"))->isVisible());
-
-    rig.access->setReadable(false);
-    guide->findChild<QPushButton *>(QStringLiteral("reopenSettings"))->click();
-    EXPECT_EQ(rig.access->panesOpened, 1);
 }
 
 } // namespace

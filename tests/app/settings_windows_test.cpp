@@ -2,6 +2,7 @@
 #include "app/helper_settings.h"
 #include "app/nas_settings.h"
 #include "app/pair_settings.h"
+#include "app/widgets/symbol.h"
 #include "nas/nas_source.h"
 #include "shell_fixture.h"
 #include "support/wait.h"
@@ -95,7 +96,8 @@ TEST(ShellSettings, PairingStatusTextsAreTheWindowsOwn)
     EXPECT_EQ(status.text(), QStringLiteral("찾는 중"));
     server->setPairFailed(true);
     EXPECT_EQ(status.text(), QStringLiteral("연결 코드가 맞지 않아요"));
-    EXPECT_EQ(status.color(), shade::orange);
+    EXPECT_EQ(status.color(), QColor(0xff, 0x95, 0x00)) << "the one orange of the windows and the wizard";
+    EXPECT_EQ(status.color(), tint::orange());
     server->setClients(1);
     EXPECT_EQ(status.text(), QStringLiteral("연결됨"));
     EXPECT_EQ(status.symbol(), QStringLiteral("checkmark.circle.fill"));
@@ -113,6 +115,33 @@ TEST(ShellSettings, TheMissingIconNoteSpeaksOfTheTrayAndTheAppMenu)
     EXPECT_TRUE(notes.contains(QStringLiteral("트레이에 아이콘이 안 보이면: 데스크톱의 시스템 트레이를 켜 주세요(GNOME은 "
                                               "AppIndicator 확장). 아이콘이 없어도 앱 메뉴에서 이 앱을 다시 열면 이 창이 떠요.")))
         << notes.join(u'\n').toStdString();
+}
+
+// Linux has no permission to give for the browser's files: a note says what to check, and
+// no button leads to settings that do not exist.
+TEST(ShellSettings, UnreadableBookmarksShowTheLinuxNoteAndNoPermissionButton)
+{
+    ShellServer server;
+    server->setChromeReadable(false);
+    HelperSettings view(*server, {});
+    view.show();
+    const QLabel *found = view.findChild<QLabel *>(QStringLiteral("unreadableNote"));
+    ASSERT_NE(found, nullptr);
+    const QLabel &note = *found;
+    EXPECT_EQ(note.text(), QStringLiteral("브라우저의 즐겨찾기 파일을 읽을 수 없어요. 브라우저를 한 번 실행했는지, 이 사용자가 그 "
+                                          "폴더를 읽을 수 있는지 확인해 주세요."));
+    EXPECT_TRUE(note.isVisible());
+    QStringList buttons;
+    for (const QPushButton *button : view.findChildren<QPushButton *>())
+        buttons.append(button->text());
+    EXPECT_FALSE(buttons.contains(QStringLiteral("즐겨찾기 권한 설정…"))) << buttons.join(u'|').toStdString();
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("전체 디스크 접근 권한"))) << label->text().toStdString();
+
+    server->setChromeReadable(true);
+    EXPECT_FALSE(note.isVisible());
+    server->setChromeReadable(false);
+    EXPECT_TRUE(note.isVisible());
 }
 
 TEST(ShellSettings, TwoStepCodeCountsNumericCharactersOfAnyScript)
@@ -212,6 +241,7 @@ TEST(ShellSettings, NASSectionFollowsTheMonitor)
     ASSERT_TRUE(server->nas().info()->error.has_value());
     EXPECT_EQ(status.text(), *server->nas().info()->error);
     EXPECT_EQ(status.symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(status.color(), tint::orange());
 }
 
 TEST(ShellSettings, NASFormCopiesTheSettingsAndNeverShowsTheStoredPassword)

@@ -113,15 +113,6 @@ TEST(ShellWindows, GuideIsReplacedAndSitsAtTheTopRightAboveOthers)
     EXPECT_FALSE(guide->isVisible());
 }
 
-TEST(ShellWindows, BookmarkPermissionOpensThePaneThenTheGuide)
-{
-    Makers makers;
-    makers.windows->openBookmarkPermission();
-    EXPECT_EQ(*makers.server.fakes.settingsPanesOpened,
-              QStringList{QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")});
-    EXPECT_NE(makers.windows->bookmarkGuideWindow(), nullptr);
-}
-
 TEST(ShellWindows, NASWindowsAreTwoWindowsWithTheirOwnFields)
 {
     Makers makers;

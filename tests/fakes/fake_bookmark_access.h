@@ -7,13 +7,12 @@
 namespace kest {
 
 // The guide's view of the server: readability and browser set by the test, forced reads
-// and settings panes counted.
+// counted.
 class FakeBookmarkAccess final : public BookmarkAccess {
 public:
     bool isReadable = false;
     std::optional<Browser> chosen;
     int reads = 0;
-    int panesOpened = 0;
     // Runs at every forced read (a test stamps it with its clock).
     std::function<void()> onRead;
 
@@ -31,7 +30,6 @@ public:
         if (onRead)
             onRead();
     }
-    void openDiskAccessSettings() override { ++panesOpened; }
 };
 
 } // namespace kest

@@ -1,4 +1,4 @@
-// Renders every page of the first-run wizard and both states of the Full Disk Access guide
+// Renders every page of the first-run wizard and both states of the bookmark guide
 // to PNG files, for a look at them: wizard_shots [--wizard] [--guide] [--out <folder>].
 
 #include "app/guide/permission_guide.h"

@@ -1,6 +1,5 @@
 #include "app/guide/bookmark_access.h"
 
-#include "server/bookmarks/settings_pane.h"
 #include "server/server.h"
 
 namespace kest {
@@ -27,12 +26,6 @@ void ServerBookmarkAccess::readAgain()
 {
     server_.setBookmarksDate(std::nullopt);
     server_.refreshBookmarks();
-}
-
-void ServerBookmarkAccess::openDiskAccessSettings()
-{
-    if (server_.platform().openSettingsPane)
-        server_.platform().openSettingsPane(fullDiskAccessPane());
 }
 
 } // namespace kest

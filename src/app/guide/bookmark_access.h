@@ -10,8 +10,8 @@ namespace kest {
 
 class Server;
 
-// What the Full Disk Access guide needs of the server: whether the chosen browser's
-// bookmarks can be read, which browser that is, a forced read and the settings pane.
+// What the bookmark guide needs of the server: whether the chosen browser's bookmarks can
+// be read, which browser that is, and a forced read.
 class BookmarkAccess : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +22,6 @@ public:
     // Reads the bookmarks again even though their file's date did not move; the outcome
     // shows later through readable().
     virtual void readAgain() = 0;
-    virtual void openDiskAccessSettings() = 0;
 
 signals:
     void readableChanged();
@@ -38,7 +37,6 @@ public:
     bool readable() const override;
     std::optional<Browser> browser() const override;
     void readAgain() override;
-    void openDiskAccessSettings() override;
 
 private:
     Server &server_;

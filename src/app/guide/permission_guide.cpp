@@ -1,10 +1,7 @@
 #include "app/guide/permission_guide.h"
 
 #include "app/guide/bookmark_access.h"
-#include "app/setup/setup_environment.h"
 #include "app/timing/waits.h"
-#include "app/widgets/app_drag_icon.h"
-#include "app/widgets/bold_markup.h"
 #include "app/widgets/symbol.h"
 #include "app/widgets/text_roles.h"
 
@@ -12,42 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kest {
-
-namespace {
-
-using namespace std::chrono_literals;
-
-// A numbered step: the number in a tinted circle, then the text with its bold words.
-QWidget *stepRow(int number, const QString &html, QWidget *beside = nullptr)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto *badge = new QLabel(QString::number(number));
-    badge->setFixedSize(24, 24);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(roleFont(TextRole::callout, QFont::Bold));
-    const QColor accent = tint::accent();
-    badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.18); border-radius: 12px;")
-                             .arg(accent.red())
-                             .arg(accent.green())
-                             .arg(accent.blue()));
-    layout->addWidget(badge, 0, Qt::AlignTop);
-    QLabel *text = wrappingLabel(html, TextRole::body, {});
-    text->setTextFormat(Qt::RichText);
-    text->setObjectName(QStringLiteral("step%1").arg(number));
-    layout->addWidget(text, 1, Qt::AlignTop);
-    if (beside)
-        layout->addWidget(beside, 0, Qt::AlignTop);
-    return row;
-}
-
-} // namespace
 
 PermissionGuide::PermissionGuide(Server &server, std::function<void()> close, QWidget *parent)
     : PermissionGuide(std::make_shared<ServerBookmarkAccess>(server), timerWaits(), std::move(close), parent)
@@ -60,7 +24,6 @@ PermissionGuide::PermissionGuide(std::shared_ptr<BookmarkAccess> access, std::sh
     , access_(std::move(access))
     , waits_(std::move(waits))
     , close_(std::move(close))
-    , appName_(appDisplayName())
 {
     setFixedWidth(400);
     auto *column = new QVBoxLayout(this);
@@ -83,40 +46,30 @@ PermissionGuide::PermissionGuide(std::shared_ptr<BookmarkAccess> access, std::sh
     header->addLayout(titles, 1);
     column->addLayout(header);
 
+    // Linux has no permission to give: the file appears once the browser has run.
     waitingPart_ = new QWidget;
     waitingPart_->setObjectName(QStringLiteral("waitingPart"));
     auto *waiting = new QVBoxLayout(waitingPart_);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(16);
-    explanation_ = wrappingLabel({}, TextRole::callout, tint::secondary());
-    explanation_->setObjectName(QStringLiteral("guideExplanation"));
-    waiting->addWidget(explanation_);
-
-    auto *steps = new QVBoxLayout;
-    steps->setSpacing(12);
-    QWidget *first = stepRow(1, {});
-    firstStep_ = first->findChild<QLabel *>(QStringLiteral("step1"));
-    steps->addWidget(first);
-    steps->addWidget(stepRow(2, boldMarkupToHtml(QCoreApplication::translate("Guide", "목록에 없으면 오른쪽 아이콘을 목록 위로 **끌어다 놓아요.**")),
-                             new AppDragIcon(52)));
-    steps->addWidget(stepRow(3, boldMarkupToHtml(QCoreApplication::translate("Guide", "컴퓨터가 **종료 후 다시 열기**를 물으면 눌러요. 다시 켜지면 끝이에요."))));
-    waiting->addLayout(steps);
+    auto *explanation = wrappingLabel(
+        QCoreApplication::translate("Guide", "브라우저를 한 번 실행하면 즐겨찾기 파일이 생겨요. 생기면 여기서 바로 가져와요."),
+        TextRole::callout, tint::secondary());
+    explanation->setObjectName(QStringLiteral("guideExplanation"));
+    waiting->addWidget(explanation);
 
     auto *waitRow = new QHBoxLayout;
     auto *spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 8);
-    auto *waitText = new QLabel(QCoreApplication::translate("Guide", "허용되기를 기다리는 중…"));
+    auto *waitText = new QLabel(QCoreApplication::translate("Guide", "즐겨찾기 파일을 기다리는 중…"));
+    waitText->setObjectName(QStringLiteral("waitingText"));
     waitText->setFont(roleFont(TextRole::callout));
     setTextColor(*waitText, tint::secondary());
-    auto *reopen = new QPushButton(QCoreApplication::translate("Guide", "시스템 설정 다시 열기"));
-    reopen->setObjectName(QStringLiteral("reopenSettings"));
-    connect(reopen, &QPushButton::clicked, this, [this] { access_->openDiskAccessSettings(); });
     waitRow->addWidget(spinner);
     waitRow->addWidget(waitText);
     waitRow->addStretch();
-    waitRow->addWidget(reopen);
     waiting->addLayout(waitRow);
     column->addWidget(waitingPart_);
 
@@ -144,14 +97,9 @@ void PermissionGuide::updateTexts()
     const QString browser = browserName();
     symbol_->setSymbol(readable ? symbols::check() : symbols::unlock(), readable ? tint::green() : tint::accent());
     title_->setText(readable ? QCoreApplication::translate("Guide", "다 됐어요!")
-                             : QCoreApplication::translate("Guide", "한 번만 허용해 주세요"));
+                             : QCoreApplication::translate("Guide", "브라우저를 한 번 열어 주세요"));
     subtitle_->setText(readable ? QCoreApplication::translate("Guide", "%1 즐겨찾기가 아이패드에 들어왔어요.").arg(browser)
                                 : QCoreApplication::translate("Guide", "%1 즐겨찾기를 아이패드로 가져오려면 필요해요.").arg(browser));
-    explanation_->setText(
-        QCoreApplication::translate("Guide", "%1의 즐겨찾기 파일은 컴퓨터가 보호하고 있어요. %2가 읽을 수 있게 허용해 주세요. 즐겨찾기 막대만 읽고, 컴퓨터 밖으로 보내지 않아요.")
-            .arg(browser, appName_));
-    firstStep_->setText(
-        boldMarkupToHtml(QCoreApplication::translate("Guide", "방금 열린 **시스템 설정** 창의 목록에서 **%1** 옆 스위치를 켜요.")).arg(appName_.toHtmlEscaped()));
     waitingPart_->setVisible(!readable);
     setFixedHeight(layout()->totalHeightForWidth(400));
 }
@@ -171,6 +119,7 @@ void PermissionGuide::hideEvent(QHideEvent *event)
 
 void PermissionGuide::poll()
 {
+    using namespace std::chrono_literals;
     if (access_->readable()) {
         // From here the loop only moves forward: the window closes even if the flag drops.
         wait_ = waits_->after(3s, [this] {

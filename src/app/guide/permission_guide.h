@@ -15,8 +15,8 @@ class Server;
 class SymbolLabel;
 class Waits;
 
-// The small window that walks the user through letting the helper read the browser's
-// bookmarks, 400 wide. While shown it forces a bookmark read every 2 s until the bookmarks
+// The small window that waits for the browser's bookmark file (it appears once the browser
+// has run), 400 wide. While shown it forces a bookmark read every 2 s until the bookmarks
 // are readable, then shows its done state for 3 s and calls `close`. Hiding or destroying
 // it ends the loop without calling `close`, so an old guide never closes a newer window.
 class PermissionGuide : public QWidget {
@@ -46,12 +46,9 @@ private:
     std::shared_ptr<Waits> waits_;
     std::function<void()> close_;
     std::unique_ptr<PendingWait> wait_;
-    QString appName_;
     SymbolLabel *symbol_;
     QLabel *title_;
     QLabel *subtitle_;
-    QLabel *explanation_;
-    QLabel *firstStep_;
     QWidget *waitingPart_;
 };
 

@@ -97,7 +97,7 @@ SetupView::SetupView(SetupEnvironment env, std::function<void()> close, QWidget 
     });
 
     // The first page comes without a slide.
-    pages_->showPage(makePage(), false);
+    showPage(false);
     updateHeader();
     updateFooter();
 }
@@ -116,9 +116,27 @@ QWidget *SetupView::makePage()
     return new FinishedPage(*model_);
 }
 
+void SetupView::showPage(bool slide)
+{
+    QWidget *page = makePage();
+    pages_->showPage(page, slide);
+    // A page made after the footer joins the end of the window's Tab order, behind the
+    // footer: the buttons go in right after the page's last control, the last button
+    // first, since Qt skips a move that leaves the order the same read as a ring (which
+    // moving the first button alone would).
+    QWidget *lastControl = nullptr;
+    for (QWidget *next = page->nextInFocusChain(); page->isAncestorOf(next); next = next->nextInFocusChain())
+        if (next->focusPolicy() != Qt::NoFocus)
+            lastControl = next;
+    if (!lastControl)
+        return;
+    for (QPushButton *button : {startButton_, actionButton_, skipButton_})
+        QWidget::setTabOrder(lastControl, button);
+}
+
 void SetupView::shownChanged()
 {
-    pages_->showPage(makePage(), true);
+    showPage(true);
     updateHeader();
     updateFooter();
 }

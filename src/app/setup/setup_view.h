@@ -37,6 +37,8 @@ protected:
 
 private:
     QWidget *makePage();
+    // Shows the page of the model's state; Tab goes through it before the footer.
+    void showPage(bool slide);
     void shownChanged();
     void updateHeader();
     void updateFooter();
