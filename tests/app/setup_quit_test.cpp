@@ -100,12 +100,12 @@ TEST(SetupQuit, TheHelperEndedWithTheWizardOpenLeavesSetupBegun)
     QProcess &helper = helpers.start([] { ::signal(SIGTERM, SIG_DFL); });
     const auto setupFlags = [&] {
         QSettings file(helpers.preferencesPath(), QSettings::IniFormat);
-        return std::pair(file.value(QStringLiteral("setupStarted")).toString(),
-                         file.value(QStringLiteral("setupDone")).toString());
+        return QStringLiteral("setupStarted=%1 setupDone=%2")
+            .arg(file.value(QStringLiteral("setupStarted")).toString(), file.value(QStringLiteral("setupDone")).toString())
+            .toStdString();
     };
-    const std::pair<QString, QString> begun(QStringLiteral("true"), QStringLiteral("false"));
-    ASSERT_TRUE(test::waitUntil([&] { return setupFlags() == begun; }, 60s))
-        << "the wizard opened: " << setupFlags().first.toStdString() << ' ' << setupFlags().second.toStdString();
+    const std::string begun = "setupStarted=true setupDone=false";
+    ASSERT_TRUE(test::waitUntil([&] { return setupFlags() == begun; }, 60s)) << "the wizard opened: " << setupFlags();
 
     ::kill(pid_t(helper.processId()), SIGTERM);
     ASSERT_TRUE(helper.waitForFinished(30000));
