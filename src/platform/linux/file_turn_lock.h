@@ -19,7 +19,6 @@ public:
     // Takes the turn when no one else holds it; never waits. True while held.
     bool tryTake();
     void release();
-    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
