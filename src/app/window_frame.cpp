@@ -1,6 +1,7 @@
 #include "app/window_frame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -46,9 +47,22 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
+SetupWindow::SetupWindow(std::function<void()> userClosed) : userClosed_(std::move(userClosed))
+{
+    // The quit request reaches the application before it closes the windows.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        applicationQuitting_ = true;
+    return false;
+}
+
 void SetupWindow::closeEvent(QCloseEvent *event)
 {
-    if (userClosed_)
+    if (userClosed_ && !applicationQuitting_)
         userClosed_();
     QWidget::closeEvent(event);
 }

@@ -18,16 +18,20 @@ void centreOnScreen(QWidget &window);
 void bringToFront(QWidget &window);
 
 // The setup window: closing it runs `userClosed`. A replaced window is hidden, never
-// closed, so only the user's close and the wizard's own finish reach it.
+// closed, so only the user's close and the wizard's own finish reach it. The application
+// closes every window as it quits (the menu's "종료", an end signal, the wizard's relaunch,
+// the session ending): that close is no user's, and setup stays as it was.
 class SetupWindow : public QWidget {
 public:
-    explicit SetupWindow(std::function<void()> userClosed) : userClosed_(std::move(userClosed)) {}
+    explicit SetupWindow(std::function<void()> userClosed);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::function<void()> userClosed_;
+    bool applicationQuitting_ = false;
 };
 
 } // namespace kest

@@ -5,6 +5,8 @@
 #include "support/test_daemons.h"
 #include "support/wait.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 // The built helper, started with nothing but a pairing code an older helper left in its
@@ -51,6 +53,48 @@ TEST(AvahiHelper, FindsTheTabletLinksPushesStatusAndSetsTheVolume)
     EXPECT_TRUE(sound.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("kst")}).contains(QStringLiteral(" 30%")))
         << sound.pactl({QStringLiteral("get-sink-volume"), QStringLiteral("kst")}).toStdString();
     EXPECT_EQ(tablet.handshakes().size(), 1);
+}
+
+// A display number no X server of this machine holds (no socket, no lock file).
+QString displayNobodyServes()
+{
+    for (int number = 77;; ++number) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+        if (!QFileInfo::exists(socket) && !QFileInfo::exists(lock))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
+
+// A stale $DISPLAY (a service started with an old session's environment, an ssh login):
+// no display plugin can start, and the helper runs offscreen and serves its tablet.
+TEST(AvahiHelper, ServesTheTabletWhenItsDisplayCannotBeReached)
+{
+    LoopbackAvahi avahi;
+    ASSERT_TRUE(avahi.running()) << avahi.problem().toStdString();
+    const QByteArray code = "QRST2345";
+    const QString display = displayNobodyServes();
+    for (const char *sessionType : {"x11", "wayland"}) {
+        SCOPED_TRACE(sessionType);
+        PskTablet tablet(opensslKeyHex(code, QByteArray(build::pairingSalt)));
+        ASSERT_TRUE(tablet.listening());
+        Advertisement ad(QStringLiteral("kest-nodisplay-%1-%2").arg(::getpid()).arg(QLatin1String(sessionType)),
+                         QStringLiteral("_morvanel._tcp"), tablet.port());
+        ASSERT_TRUE(ad.established());
+
+        Helpers helpers(/*systemBus=*/true);
+        helpers.writePreferences("[General]\npairingCode=" + code + "\n");
+        helpers.setEnvironment(QStringLiteral("DISPLAY"), display);
+        helpers.setEnvironment(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(sessionType));
+        QProcess &helper = helpers.start();
+        ASSERT_TRUE(waitUntil(
+            [&] { return tablet.count(QStringLiteral("status")) >= 1 || helper.state() == QProcess::NotRunning; }, 60s))
+            << "a status for the tablet on " << display.toStdString();
+        ASSERT_EQ(helper.state(), QProcess::Running)
+            << "exit status " << helper.exitStatus() << ", code " << helper.exitCode();
+        tablet.send(R"({"v":1,"msg":{"ping":{}}})");
+        EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("pong")) == 1; }, 10s));
+    }
 }
 
 } // namespace

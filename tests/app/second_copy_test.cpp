@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 
 // The built helper, started more than once by the same user, in a private home with no
@@ -41,6 +43,41 @@ TEST(SecondCopy, TheOlderHelperQuitsCleanlyAndTheNewerStays)
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit) << "SIGTERM runs the helper's own quit";
     EXPECT_EQ(third.exitCode(), 0);
+}
+
+// Three launches at once (a double click, autostart beside a manual start) while a copy
+// runs: each new copy asks the one before it, so one copy is left, and it holds the name:
+// a fourth launch replaces it.
+TEST(SecondCopy, LaunchesAtOnceLeaveOneCopyThatAnswersTheNext)
+{
+    Helpers helpers;
+    QProcess &first = helpers.start();
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << "the first copy started";
+
+    QList<QProcess *> together;
+    for (int launch = 0; launch < 3; ++launch)
+        together.append(&helpers.start());
+    ASSERT_TRUE(first.waitForFinished(30000)) << "the first copy was asked to quit";
+    const auto running = [&] {
+        return std::count_if(together.begin(), together.end(),
+                             [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return running() == 1; }, 60s)) << running() << " of the three copies still run";
+    QProcess *left = *std::find_if(together.begin(), together.end(),
+                                   [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    for (QProcess *p : std::as_const(together)) {
+        if (p != left) {
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+
+    QProcess &fourth = helpers.start();
+    ASSERT_TRUE(left->waitForFinished(30000)) << "the copy left was reachable";
+    EXPECT_EQ(left->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    EXPECT_EQ(fourth.state(), QProcess::Running);
 }
 
 // The application scan (and the other workers) must be over before the application object

@@ -1,6 +1,8 @@
+#include "platform/linux/file_turn_lock.h"
 #include "platform/linux/local_socket_running_copies.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QScopeGuard>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -124,6 +127,70 @@ TEST(RunningCopies, AnOlderCopyThatAnswersAfterTheWaitAndEndsLeavesTheNewerCopys
     EXPECT_EQ(third.takeOver(), true);
     EXPECT_EQ(newer.quits, 1);
     EXPECT_TRUE(third.copies.isListening());
+}
+
+// A double click on a launcher, or autostart beside a manual start: copies that ask at the
+// same moment take over one after another, each asking the one before it, so one copy is
+// left and it holds the name; none takes the name back once its own answer wait is over.
+TEST(RunningCopies, CopiesStartedTogetherTakeOverOneAfterAnother)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("helper.1000"));
+    Copy running(path);
+    ASSERT_EQ(running.takeOver(), false);
+
+    constexpr int answerWaitMs = 500;
+    std::vector<std::unique_ptr<Copy>> started;
+    for (int copy = 0; copy < 3; ++copy)
+        started.push_back(std::make_unique<Copy>(path, answerWaitMs));
+    int settled = 0;
+    for (const auto &copy : started) {
+        copy->copies.askOthersToQuit();
+        copy->copies.whenSettled([&settled](bool) { ++settled; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled == 3; }, std::chrono::seconds(30))) << settled << " of 3 settled";
+    // Past every answer wait: a copy that was asked to quit must not have come back.
+    spin(std::chrono::milliseconds(answerWaitMs + 200));
+
+    EXPECT_EQ(running.quits, 1);
+    EXPECT_FALSE(running.copies.isListening());
+    Copy *left = nullptr;
+    int quits = 0;
+    for (const auto &copy : started) {
+        quits += copy->quits;
+        if (copy->copies.isListening()) {
+            EXPECT_EQ(left, nullptr) << "a second copy holds a server";
+            left = copy.get();
+        }
+    }
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->quits, 0);
+    EXPECT_EQ(quits, 2) << "each of the others was asked once";
+
+    Copy fourth(path);
+    EXPECT_EQ(fourth.takeOver(), true) << "the copy left holds the name";
+    EXPECT_EQ(left->quits, 1);
+}
+
+// A copy whose turn never ends (a stopped process holds the lock) delays the next one, and
+// only for a few turns' time: it then asks and takes the name without the turn.
+TEST(RunningCopies, ATurnHeldForeverIsPassedAfterAFewTurns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("helper.1000"));
+    Copy running(path);
+    ASSERT_EQ(running.takeOver(), false);
+    FileTurnLock stuck(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(stuck.tryTake());
+
+    constexpr int answerWaitMs = 100;
+    Copy newer(path, answerWaitMs);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(newer.takeOver(), true);
+    EXPECT_GE(clock.elapsed(), 3 * answerWaitMs) << "it waited for its turn";
+    EXPECT_TRUE(newer.copies.isListening());
+    EXPECT_EQ(running.quits, 1);
 }
 
 TEST(RunningCopies, AnythingButQuitIsRefused)

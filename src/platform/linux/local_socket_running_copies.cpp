@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -18,6 +19,15 @@ namespace kest {
 namespace {
 
 const QByteArray quitRequest = "quit\n";
+
+constexpr int turnLookMs = 20;
+// A turn lasts at most the answer wait and a rename; beyond a few turns the holder is stuck.
+constexpr int turnsWaitedAtMost = 4;
+
+QString turnLockPath(const QString &socketPath)
+{
+    return socketPath.isEmpty() ? QString() : socketPath + QStringLiteral(".lock");
+}
 
 // Only a process of this user may end the helper. The socket's folder and mode already keep
 // others out; the peer's credentials say so for certain.
@@ -46,6 +56,7 @@ LocalSocketRunningCopies::LocalSocketRunningCopies(QString socketPath, std::func
     , path_(std::move(socketPath))
     , quit_(std::move(quit))
     , answerWaitMs_(answerWaitMs)
+    , turn_(turnLockPath(path_))
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &LocalSocketRunningCopies::admit);
@@ -75,6 +86,20 @@ void LocalSocketRunningCopies::askOthersToQuit()
         settle(false);
         return;
     }
+    waitingForTurn_.start();
+    waitForTurn();
+}
+
+void LocalSocketRunningCopies::waitForTurn()
+{
+    if (turn_.tryTake() || !turn_.usable() || waitingForTurn_.elapsed() >= turnsWaitedAtMost * answerWaitMs_)
+        askOlderCopy();
+    else
+        QTimer::singleShot(turnLookMs, this, &LocalSocketRunningCopies::waitForTurn);
+}
+
+void LocalSocketRunningCopies::askOlderCopy()
+{
     auto *older = new QLocalSocket(this);
     // The older copy closes the connection once it has let the name go. No older copy (no
     // socket, or a stale one nobody listens on) fails the connection at once.
@@ -86,15 +111,11 @@ void LocalSocketRunningCopies::askOthersToQuit()
     connect(older, &QLocalSocket::stateChanged, this, [this, older, reached](QLocalSocket::LocalSocketState state) {
         if (state != QLocalSocket::UnconnectedState)
             return;
-        takeName();
-        settle(*reached);
+        takeOver(*reached);
         older->deleteLater();
     });
     // An older copy that does not answer keeps running, without the name.
-    QTimer::singleShot(answerWaitMs_, this, [this] {
-        takeName();
-        settle(false);
-    });
+    QTimer::singleShot(answerWaitMs_, this, [this] { takeOver(false); });
     older->connectToServer(path_);
 }
 
@@ -104,6 +125,15 @@ void LocalSocketRunningCopies::whenSettled(std::function<void(bool)> settled)
         settled(*answered_);
     else
         waiting_.append(std::move(settled));
+}
+
+void LocalSocketRunningCopies::takeOver(bool olderCopyAnswered)
+{
+    // Once only: a copy that has been asked to quit since must not take the name back.
+    if (answered_)
+        return;
+    takeName();
+    settle(olderCopyAnswered);
 }
 
 void LocalSocketRunningCopies::settle(bool olderCopyAnswered)
@@ -117,6 +147,8 @@ void LocalSocketRunningCopies::settle(bool olderCopyAnswered)
 
 void LocalSocketRunningCopies::takeName()
 {
+    // The next copy's turn comes once the name is this copy's, or could not be.
+    const auto passTurn = qScopeGuard([this] { turn_.release(); });
     if (server_.isListening())
         return;
     // The server listens under a name of its own, which then moves onto the path in one

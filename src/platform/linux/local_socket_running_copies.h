@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/linux/file_turn_lock.h"
 #include "platform/running_copies.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
@@ -21,8 +23,13 @@ namespace kest {
 // `answerWait`); the older copy, asked by a process of the same user, gives up the name and
 // runs `quit`. Nothing else is accepted on the socket, and no process is ever signalled.
 // A copy removes the socket file only while it is still its own, so an older copy that
-// answers late, or ends late, leaves the newer copy's name in place. Lives on the thread
-// that made it (the main thread in the helper).
+// answers late, or ends late, leaves the newer copy's name in place. New copies take over
+// one at a time: each holds a lock file beside the socket from connecting until its own
+// socket has the name, so of copies started together each asks the one before it to quit
+// (without it, the older copy's answer dropped every new copy's connection at once and
+// each took the name). A copy waits for its turn without blocking, and goes ahead without
+// it after a few turns' time (a holder that is stopped). Lives on the thread that made it
+// (the main thread in the helper).
 class LocalSocketRunningCopies final : public QObject, public RunningCopies {
 public:
     static constexpr int defaultAnswerWaitMs = 3000;
@@ -44,6 +51,9 @@ public:
     bool isListening() const { return server_.isListening(); }
 
 private:
+    void waitForTurn();
+    void askOlderCopy();
+    void takeOver(bool olderCopyAnswered);
     void takeName();
     void settle(bool olderCopyAnswered);
     // Removes the socket file at the path when it is still the one this copy made.
@@ -57,6 +67,8 @@ private:
     std::function<void()> quit_;
     int answerWaitMs_;
     QLocalServer server_;
+    FileTurnLock turn_;
+    QElapsedTimer waitingForTurn_;
     bool asked_ = false;
     std::optional<bool> answered_;
     QList<std::function<void(bool)>> waiting_;
