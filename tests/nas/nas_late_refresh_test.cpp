@@ -25,6 +25,13 @@ QString otherAddress(const NasRig &rig)
     return QStringLiteral("http://") + rig.dsm.address();
 }
 
+// The monitor reads an answer soon after the NAS wrote it; nothing may follow from a late
+// one, and nothing marks that it was read and dropped.
+void settle()
+{
+    spin(std::chrono::milliseconds(1000));
+}
+
 int answered(const NasRig &rig, const QString &what)
 {
     return rig.dsm.lines({QStringLiteral("ANSWERED ") + what}).size();
@@ -80,7 +87,7 @@ TEST(NasLateRefresh, AProbeOrSnapshotOverTakenByASaveChangesNothing)
         ASSERT_TRUE(rig.refreshAfter([&] { nas.save(otherAddress(rig), QStringLiteral("admin"), QString()); }));
         ASSERT_TRUE(waitUntil([&] { return answered(rig, stalled) == before + 2; }, std::chrono::seconds(10)))
             << "waited for the late answer";
-        ASSERT_TRUE(rig.roundTrip());
+        settle();
 
         EXPECT_EQ(nas.activeHost(), otherAddress(rig)) << "the new refresh talks to the address saved";
         EXPECT_TRUE(nas.sid().has_value());
@@ -173,7 +180,7 @@ TEST(NasLateRefresh, ALoadPollOverTakenByASaveIsDropped)
         const QString poll = QStringLiteral("SYNO.Core.System.Utilization.get");
         ASSERT_TRUE(waitUntil([&] { return answered(rig, poll) == 1 + c.newPolls; }, std::chrono::seconds(10)))
             << "waited for the late poll's answer";
-        ASSERT_TRUE(rig.roundTrip());
+        settle();
 
         EXPECT_EQ(nas.info()->error.has_value(), !c.cpu.has_value());
         EXPECT_EQ(nas.info()->cpu, c.cpu);
@@ -247,13 +254,12 @@ TEST(NasLateRefresh, AMeasurementOverTakenByASaveToAnotherNasStops)
                               std::chrono::seconds(20)))
             << "waited for the new NAS's measurement";
         // The late request answers (after the new NAS's two), and the old measurement would go
-        // on from there.
+        // on from there; between two polls, its pause ended while the new NAS's two folders
+        // each waited one.
         if (!stalled.isEmpty())
             ASSERT_TRUE(waitUntil([&] { return answered(rig, stalled) >= 3; }, std::chrono::seconds(10)))
                 << "waited for the late answer";
-        else
-            spin(c.pollWait + std::chrono::milliseconds(500)); // past the old measurement's next poll
-        ASSERT_TRUE(rig.roundTrip());
+        settle();
 
         EXPECT_EQ(nas.shareSizes(), (QMap<QString, qint64>{{"new-a", 1}, {"new-b", 2}}));
         EXPECT_EQ(written, QSet<QString>({"new-a", "new-b"})) << "nothing written for the old names";

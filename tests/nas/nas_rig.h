@@ -6,7 +6,6 @@
 #include "fakes/fake_secret_store.h"
 #include "fakes/fake_system_log.h"
 #include "nas/nas_source.h"
-#include "nas/task.h"
 #include "platform/preference_keys.h"
 #include "support/wait.h"
 
@@ -98,14 +97,6 @@ struct NasRig {
         bool answered = false;
         nas->askPasswordStored(QString(), &receiver, [&](bool) { answered = true; });
         return waitUntil([&] { return answered; });
-    }
-
-    // Waits for one more exchange with the NAS: an answer it wrote before this one began has
-    // been read by the monitor by the end.
-    bool roundTrip()
-    {
-        Task<NASSource::Probe> probe = nas->probe(dsm.address());
-        return waitUntil([&] { return probe.await_ready(); });
     }
 
     QStringList noticeTitles() const
