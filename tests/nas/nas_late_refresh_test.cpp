@@ -230,6 +230,8 @@ TEST(NasLateRefresh, AMeasurementOverTakenByASaveToAnotherNasStops)
             return stalled.isEmpty() ? answered(rig, QStringLiteral("SYNO.FileStation.DirSize.start")) == 1
                                      : rig.dsm.count(QStringLiteral("method=") + stalled.section(QLatin1Char('.'), -1)) == 1;
         })) << "waited for the measurement to wait";
+        // Time for the monitor to read the start's answer and begin its pause.
+        spin(c.pollWait / 4);
         const int requestsBefore = rig.dsm.requests().size();
         QSet<QString> written;
         QObject::connect(&nas, &NASSource::shareSizesChanged, [&] {
