@@ -58,13 +58,14 @@ TEST(NasLateRefresh, AProbeOrSnapshotOverTakenByASaveChangesNothing)
     struct Case {
         const char *name;
         const char *stalled; // the late request, as the stand-in NAS logs it once answered
+        const char *sent;    // what its request line holds
         QJsonObject late;    // how the NAS answers it
     };
     const Case cases[] = {
-        {"probe", "probe", delayed({}, "probe", 1)},
-        {"snapshot that fails", "SYNO.Core.System.info",
+        {"probe", "probe", "/webapi/query.cgi", delayed({}, "probe", 1)},
+        {"snapshot that fails", "SYNO.Core.System.info", "api=SYNO.Core.System&",
          delayed({{"bodies", QJsonObject{{"SYNO.Core.System.info", "<html>"}}}}, "SYNO.Core.System.info", 1)},
-        {"share list to measure", "SYNO.Core.Share.list",
+        {"share list to measure", "SYNO.Core.Share.list", "api=SYNO.Core.Share&",
          delayed({{"shares", sharesNamed({"old-a", "old-b"})}}, "SYNO.Core.Share.list", 1)},
     };
     for (const Case &c : cases) {
@@ -76,11 +77,8 @@ TEST(NasLateRefresh, AProbeOrSnapshotOverTakenByASaveChangesNothing)
         NASSource &nas = rig.make();
         const QString stalled = QString::fromLatin1(c.stalled);
         const int before = answered(rig, stalled);
-        ASSERT_TRUE(waitUntil([&] {
-            return rig.dsm.count(stalled == QStringLiteral("probe") ? QStringLiteral("/webapi/query.cgi")
-                                                                    : stalled.section(QLatin1Char('.'), 0, -2) + QStringLiteral("&"))
-                == 1;
-        })) << "waited for the late request to reach the NAS";
+        ASSERT_TRUE(waitUntil([&] { return rig.dsm.count(QString::fromLatin1(c.sent)) == 1; }))
+            << "waited for the late request to reach the NAS";
 
         // The new NAS lists one share, which is never measured.
         rig.dsm.setScenario({{"shares", QJsonArray{QJsonObject{{"name", "new"}, {"vol_path", "/volume3"}}}}});
@@ -154,8 +152,8 @@ TEST(NasLateRefresh, ALoadPollOverTakenByASaveIsDropped)
     struct Case {
         const char *name;
         QJsonObject newNas;
-        int newPolls;                    // polls the new NAS answers
-        std::optional<double> cpu;       // the load shown in the end
+        int newPolls;              // polls the new NAS answers
+        std::optional<double> cpu; // the load shown in the end
     };
     const Case cases[] = {
         {"the new NAS answers", {{"utilization", QJsonObject{{"cpu", QJsonObject{{"user_load", 10}}}}}}, 1, 0.1},
@@ -225,7 +223,7 @@ TEST(NasLateRefresh, AMeasurementOverTakenByASaveToAnotherNasStops)
         ASSERT_TRUE(rig.refreshed());
         ASSERT_TRUE(nas.measuringShares());
         // The request the measurement waits for has reached the NAS, or, between two polls,
-        // the start was answered: the first poll follows two seconds later.
+        // the start was answered: the first poll follows a pause later.
         ASSERT_TRUE(waitUntil([&] {
             return stalled.isEmpty() ? answered(rig, QStringLiteral("SYNO.FileStation.DirSize.start")) == 1
                                      : rig.dsm.count(QStringLiteral("method=") + stalled.section(QLatin1Char('.'), -1)) == 1;
@@ -282,7 +280,7 @@ TEST(NasLateRefresh, ASaveNamingAnotherNasForgetsTheSizesMeasured)
 {
     struct Case {
         const char *name;
-        QString host; // empty: the address as it was
+        QString scheme; // put before the address: another address text
         QString user;
         QString password;
         bool measures;
@@ -309,7 +307,7 @@ TEST(NasLateRefresh, ASaveNamingAnotherNasForgetsTheSizesMeasured)
         QJsonObject saved = nasScenario;
         saved.insert(QStringLiteral("account"), c.user);
         rig.dsm.setScenario(saved);
-        ASSERT_TRUE(rig.refreshAfter([&] { nas.save(c.host + rig.dsm.address(), c.user, c.password); }));
+        ASSERT_TRUE(rig.refreshAfter([&] { nas.save(c.scheme + rig.dsm.address(), c.user, c.password); }));
         ASSERT_TRUE(waitUntil([&] { return !nas.measuringShares(); })) << "waited for the measurement to end";
         EXPECT_EQ(rig.dsm.count(QStringLiteral("method=start")), c.measures ? 2 : 0);
         EXPECT_EQ(rig.preferences->value(QString::fromLatin1(prefkey::nasShareSizes)).toMap(),
