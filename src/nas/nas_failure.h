@@ -16,8 +16,9 @@ struct NASError {
 // the network layer or of the JSON reader; their text comes from a fixed table (never from
 // the network layer, whose texts carry the whole address, session id included). Gone: the
 // monitor was destroyed while the request waited; nothing may touch it any more. Stale: the
-// settings changed (a save or a two-step code) while a refresh waited; its outcome belongs
-// to settings that no longer hold, and nothing of it may be applied.
+// settings changed (a save or a two-step code) while a refresh or a load poll waited, or a
+// save named another NAS while a folder-size measurement waited; its outcome belongs to
+// settings that no longer hold, and nothing of it may be applied.
 struct NASFailure {
     enum class Kind { Error, Transport, Unreadable, Gone, Stale };
     Kind kind = Kind::Gone;

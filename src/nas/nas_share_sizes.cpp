@@ -32,13 +32,15 @@ void NASSource::measureShares(const QStringList &names)
     if (shareSizesAt_ && shareSizesAt_->secsTo(setup_.now()) < freshForSeconds && cached == listed)
         return;
     setMeasuringShares(true);
-    Task<Done> running = measureShareSizes(names); // runs on alone; nothing cancels it
+    // Runs on alone; only a save naming another NAS stops it.
+    Task<Done> running = measureShareSizes(names, nasGeneration_);
 }
 
-Task<Done> NASSource::measureShareSizes(QStringList names)
+Task<Done> NASSource::measureShareSizes(QStringList names, quint64 nasGeneration)
 {
     for (const QString &name : names) {
-        const Outcome<qint64> size = co_await dirSize(QStringLiteral("/") + name);
+        const Outcome<qint64> size = co_await dirSize(QStringLiteral("/") + name, nasGeneration);
+        // Stale: the save that named another NAS has already reset the measuring state.
         if (size.isGone())
             co_return Done{};
         if (!size)
@@ -72,10 +74,16 @@ Task<Done> NASSource::measureShareSizes(QStringList names)
     co_return Done{};
 }
 
-Task<Outcome<qint64>> NASSource::dirSize(QString path)
+Task<Outcome<qint64>> NASSource::dirSize(QString path, quint64 nasGeneration)
 {
+    // After every wait: requests go to the address and session current when they are
+    // built, which after a save naming another NAS are that NAS's.
     const Outcome<QJsonObject> started = co_await call(
         dirSizeApi, QStringLiteral("start"), 2, QStringLiteral("&path=%5B%22") + dsm::encodeStrictly(path) + QStringLiteral("%22%5D"));
+    if (started.isGone())
+        co_return started.failure;
+    if (isOtherNas(nasGeneration))
+        co_return NASFailure::stale();
     if (!started)
         co_return started.failure;
     const std::optional<QString> taskId = dsm::string(*started, QStringLiteral("taskid"));
@@ -86,7 +94,13 @@ Task<Outcome<qint64>> NASSource::dirSize(QString path)
     for (int polls = 0;;) {
         if (!co_await Pause{this, setup_.timings.sizePollWait})
             co_return NASFailure::gone();
+        if (isOtherNas(nasGeneration))
+            co_return NASFailure::stale();
         const Outcome<QJsonObject> status = co_await call(dirSizeApi, QStringLiteral("status"), 2, task);
+        if (status.isGone())
+            co_return status.failure;
+        if (isOtherNas(nasGeneration))
+            co_return NASFailure::stale();
         if (!status)
             co_return status.failure;
         const QJsonValue finished = status->value(QStringLiteral("finished"));
@@ -97,6 +111,8 @@ Task<Outcome<qint64>> NASSource::dirSize(QString path)
             const Outcome<QJsonObject> stopped = co_await call(dirSizeApi, QStringLiteral("stop"), 2, task);
             if (stopped.isGone())
                 co_return NASFailure::gone();
+            if (isOtherNas(nasGeneration))
+                co_return NASFailure::stale();
             co_return NASFailure::error(nastext::sizeTooSlow());
         }
     }

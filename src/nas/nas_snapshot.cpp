@@ -59,12 +59,13 @@ Task<Outcome<NASInfo>> NASSource::fetchAll(quint64 generation)
     co_return record;
 }
 
-Task<Done> NASSource::fetchUtilization()
+Task<Done> NASSource::fetchUtilization(quint64 generation)
 {
     const Outcome<QJsonObject> answer
         = co_await call(QStringLiteral("SYNO.Core.System.Utilization"), QStringLiteral("get"), 1, {});
-    // A failed poll changes nothing; the next tick tries again.
-    if (!answer || !info_)
+    // A failed poll changes nothing; the next tick tries again. Settings saved meanwhile may
+    // name another NAS: its load belongs to neither the new record nor its failure record.
+    if (!answer || isStale(generation) || !info_)
         co_return Done{};
     NASInfo record = *info_;
     snapshot::applyUtilization(record, *answer, cpuLoadKeys);

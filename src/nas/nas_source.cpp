@@ -79,8 +79,8 @@ NASSource::NASSource(NASSetup setup, QObject *parent)
     shareSizesAt_ = storedDate(preferences);
 
     // Children of the monitor: they tick only while it exists. The utilisation poll does
-    // nothing unless a tablet wants the NAS, so its timer runs only while one does (see
-    // setMonitoring) rather than waking the process every 5 s for nothing.
+    // nothing unless a linked tablet wants the NAS, so its timer runs only then (see
+    // updateUtilTimer) rather than waking the process every 5 s for nothing.
     utilTimer_ = new QTimer(this);
     connect(utilTimer_, &QTimer::timeout, this, &NASSource::pollUtilization);
     utilTimer_->setInterval(setup_.timings.utilizationPeriod);
@@ -201,25 +201,46 @@ void NASSource::setMonitoring(bool on)
         return;
     monitoring_ = on;
     emit monitoringChanged();
-    if (on)
-        utilTimer_->start();
-    else
-        utilTimer_->stop();
+    updateUtilTimer();
     if (on)
         pollUtilization();
 }
 
+void NASSource::setTabletLinked(bool linked)
+{
+    if (linked == tabletLinked_)
+        return;
+    tabletLinked_ = linked;
+    // A tablet that links again gets fresh figures, not those from when the last one left;
+    // the timer starts over from this poll.
+    updateUtilTimer();
+    if (linked)
+        pollUtilization();
+}
+
+void NASSource::updateUtilTimer()
+{
+    if (monitoring_ && tabletLinked_)
+        utilTimer_->start();
+    else
+        utilTimer_->stop();
+}
+
 void NASSource::pollUtilization()
 {
-    if (monitoring_ && sid_)
-        detach(fetchUtilization());
+    if (monitoring_ && tabletLinked_ && sid_)
+        detach(fetchUtilization(generation_));
 }
 
 void NASSource::save(const QString &host, const QString &user, const QString &password)
 {
     ++generation_;
-    setHost(dsm::trimSpacesAndTabs(host));
-    setUser(dsm::trimSpacesAndTabs(user));
+    const QString newHost = dsm::trimSpacesAndTabs(host);
+    const QString newUser = dsm::trimSpacesAndTabs(user);
+    if (newHost != host_ || newUser != user_)
+        forgetShareSizes();
+    setHost(newHost);
+    setUser(newUser);
     setup_.preferences->setValue(QString::fromLatin1(prefkey::nasHost), host_);
     setup_.preferences->setValue(QString::fromLatin1(prefkey::nasUser), user_);
     // Saved before the refresh below reads it: the keychain's calls run in order.
@@ -257,6 +278,18 @@ void NASSource::askPasswordStored(const QString &user, QObject *receiver, std::f
         receiver,
         [user](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, user).has_value(); },
         std::move(answer));
+}
+
+void NASSource::forgetShareSizes()
+{
+    // A measurement still running stops at its next step; the new NAS may measure at once.
+    // Its cache, were it kept, would pass as fresh for a new NAS with the same share names.
+    ++nasGeneration_;
+    setMeasuringShares(false);
+    setShareSizes({});
+    setShareSizesAt(std::nullopt);
+    setup_.preferences->remove(QString::fromLatin1(prefkey::nasShareSizes));
+    setup_.preferences->remove(QString::fromLatin1(prefkey::nasShareSizesAt));
 }
 
 void NASSource::saveShareSizes()

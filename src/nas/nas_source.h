@@ -28,8 +28,8 @@ template<class T>
 class Task;
 
 // The NAS monitor: keeps the latest record of one NAS, refreshed every 60 s while an address
-// and an account are set, its load polled every 5 s while a tablet wants "nas", and tells
-// the user when the NAS is lost and when it comes back. Everything runs on the main thread;
+// and an account are set, its load polled every 5 s while a linked tablet wants "nas", and
+// tells the user when the NAS is lost and when it comes back. Everything runs on the main thread;
 // requests are awaited without blocking it, and refreshes, load polls and a folder-size
 // measurement may be in flight together, each reading the session and address current when
 // its request is built.
@@ -50,6 +50,7 @@ public:
     const std::optional<QString> &sid() const { return sid_; }
     QTimer *timer() const { return timer_; }
     bool monitoring() const { return monitoring_; }
+    bool tabletLinked() const { return tabletLinked_; }
     QTimer *utilTimer() const { return utilTimer_; }
     bool loginBlocked() const { return loginBlocked_; }
     std::optional<bool> reachable() const { return reachable_; }
@@ -65,8 +66,11 @@ public:
     // Refreshes now unless a failed login stopped refreshes; forgets the record when no
     // address or account is set.
     void start();
-    // A tablet wants "nas": gates the 5 s load poll, which runs at once when it turns on.
+    // A tablet wants "nas", and a tablet is linked: together they gate the 5 s load poll,
+    // which runs at once when either turns on while the other holds. Only a tablet reads the
+    // load figures, so none is asked of the NAS while none is linked.
     void setMonitoring(bool on);
+    void setTabletLinked(bool linked);
     void pollUtilization();
     // From the NAS window: new settings (an empty password keeps the stored one).
     void save(const QString &host, const QString &user, const QString &password);
@@ -90,12 +94,15 @@ public:
 
     // The snapshot and the load figures.
     Task<Outcome<NASInfo>> fetchAll(quint64 generation);
-    Task<Done> fetchUtilization();
+    // `generation`: the settings generation of the poll; a later save drops its answer.
+    Task<Done> fetchUtilization(quint64 generation);
 
     // Shared-folder sizes.
+    // A measurement carries the NAS generation it began with: once a save names another
+    // address or account, it sends and writes nothing more.
     void measureShares(const QStringList &names);
-    Task<Done> measureShareSizes(QStringList names);
-    Task<Outcome<qint64>> dirSize(QString path);
+    Task<Done> measureShareSizes(QStringList names, quint64 nasGeneration);
+    Task<Outcome<qint64>> dirSize(QString path, quint64 nasGeneration);
     QList<NASInfo::Share> sharesFromMeasuredSizes() const;
 
 signals:
@@ -121,6 +128,10 @@ private:
     // moved it on, the refresh is stale and applies nothing (login effects included).
     Task<Done> refresh();
     bool isStale(quint64 generation) const { return generation != generation_; }
+    bool isOtherNas(quint64 nasGeneration) const { return nasGeneration != nasGeneration_; }
+    void updateUtilTimer();
+    // Another address or account: the sizes measured, or being measured, belong to another NAS.
+    void forgetShareSizes();
     void succeed(NASInfo record);
     void fail(const NASFailure &failure);
     void announce(const QString &title, const QString &body);
@@ -145,6 +156,10 @@ private:
     std::unique_ptr<DsmHttp> http_;
     // Moved on by every save and two-step code.
     quint64 generation_ = 0;
+    // Moved on by a save that changes the address or the account.
+    quint64 nasGeneration_ = 0;
+    // Whether a tablet is linked now (told by the server).
+    bool tabletLinked_ = false;
 
     QString host_;
     QString user_;

@@ -67,6 +67,8 @@ Server::Server(ServerPlatform platform, QObject *parent)
     m_utilityPool.setExpiryTimeout(-1);
     m_thumbnailPool.setMaxThreadCount(dispatch::thumbnailThreads);
     m_controlFollowUp = dispatch::controlFollowUp;
+    // Only a linked tablet reads the NAS's load figures.
+    connect(this, &Server::clientsChanged, m_nas, [this] { m_nas->setTabletLinked(clients() > 0); });
     setUpApps();
 }
 

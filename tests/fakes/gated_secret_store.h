@@ -26,10 +26,12 @@ public:
     {
     }
 
-    void close()
+    // Holds the calls for items of `kind` only, or all calls when it is empty.
+    void close(const QString &kind = {})
     {
         const std::lock_guard lock(mutex_);
         open_ = false;
+        heldKind_ = kind;
     }
     void open()
     {
@@ -45,26 +47,28 @@ public:
 
     std::optional<QByteArray> read(const SecretId &item) override
     {
-        pass();
+        pass(item);
         return inner_->read(item);
     }
     Outcome store(const SecretId &item, const QByteArray &secret) override
     {
-        pass();
+        pass(item);
         return inner_->store(item, secret);
     }
     void remove(const SecretId &item) override
     {
-        pass();
+        pass(item);
         inner_->remove(item);
     }
 
 private:
-    void pass()
+    void pass(const SecretId &item)
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             onMain_ = true;
         std::unique_lock lock(mutex_);
+        if (!heldKind_.isEmpty() && item.kind != heldKind_)
+            return;
         ++waiting_;
         opened_.wait_for(lock, longest_, [this] { return open_; });
         --waiting_;
@@ -75,6 +79,7 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = true;
+    QString heldKind_;
     std::atomic<bool> onMain_ = false;
     std::atomic<int> waiting_ = 0;
 };

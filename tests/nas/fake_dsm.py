@@ -13,7 +13,7 @@ file is read again for every request, so a test switches behaviour by rewriting 
   refuseLogin           answer every login with this error code
   loginBody             raw body for every login answer (e.g. "[]" or "oops")
   expire                change the value to forget every session issued so far
-  delay                 {"api.method": seconds} before answering (stalls a request)
+  delay                 {"api.method" or "probe": seconds} before answering (stalls a request)
   streams               {"api.method" or "probe": "trickle" | "endless"}: status 200, then a
                         body that trickles one byte every 50 ms for a minute, or flows
                         without end
@@ -28,7 +28,7 @@ file is read again for every request, so a test switches behaviour by rewriting 
 A size task started while another still runs is logged as "OVERLAP".
 Every request is appended to the log as its request line; a POST body follows on a
 line of its own as "FORM " and the JSON of its decoded fields (urllib's decoder). Once an
-API answer has been written, "ANSWERED api.method" follows.
+API answer has been written, "ANSWERED api.method" follows ("ANSWERED probe" for a probe).
 """
 
 import json
@@ -206,8 +206,11 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/webapi/query.cgi":
             if "probe" in s.get("streams", {}):
                 return self.stream(s["streams"]["probe"])
+            if s.get("delay", {}).get("probe"):
+                time.sleep(s["delay"]["probe"])
             status = s.get("probeStatus", 200)
-            return self.reply(status, ok({"SYNO.API.Auth": {"path": "entry.cgi"}}) if status == 200 else "error page")
+            self.reply(status, ok({"SYNO.API.Auth": {"path": "entry.cgi"}}) if status == 200 else "error page")
+            return log("ANSWERED probe")
         if url.path != "/webapi/entry.cgi":
             return self.reply(404, "not found")
         fields = form if form is not None else query

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kest;
@@ -75,25 +77,27 @@ TEST_F(NasSnapshot, RecordHoldsWhatTheNasServed)
     EXPECT_EQ(nas.shareVolumes().value(QStringLiteral("video")), QStringLiteral("10"));
 }
 
-TEST_F(NasSnapshot, LoadIsPolledOnlyWhileMonitoringAndSurvivesTheNextSnapshot)
+TEST_F(NasSnapshot, LoadIsPolledOnlyWhileALinkedTabletWantsItAndSurvivesTheNextSnapshot)
 {
     rig.timings.utilizationPeriod = std::chrono::milliseconds(50);
     NASSource &nas = rig.make();
     ASSERT_TRUE(rig.refreshed());
+    nas.setMonitoring(true);
     spin(std::chrono::milliseconds(300));
-    EXPECT_EQ(rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")), 0) << "no tablet wants the NAS";
+    EXPECT_EQ(rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")), 0) << "no tablet is linked";
     EXPECT_FALSE(nas.utilTimer()->isActive()) << "a poll that does nothing wakes nothing";
 
-    nas.setMonitoring(true);
+    nas.setTabletLinked(true);
     EXPECT_TRUE(nas.utilTimer()->isActive());
-    ASSERT_TRUE(waitUntil([&] { return nas.info()->cpu.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return nas.info()->cpu.has_value(); })) << "waited for a load poll";
     EXPECT_EQ(nas.info()->cpu, 0.2);
     EXPECT_EQ(nas.info()->memory, 0.4);
     EXPECT_EQ(nas.info()->memoryTotal, 4145451008);
     EXPECT_EQ(nas.info()->rx, 1000);
     EXPECT_EQ(nas.info()->tx, 2000);
     EXPECT_EQ(nas.info()->diskBusy, 0.07);
-    ASSERT_TRUE(waitUntil([&] { return rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")) >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")) >= 3; }))
+        << "waited for the timer's polls";
 
     // A new snapshot keeps the last load figures, even with the poll stopped.
     nas.setMonitoring(false);
@@ -104,6 +108,43 @@ TEST_F(NasSnapshot, LoadIsPolledOnlyWhileMonitoringAndSurvivesTheNextSnapshot)
     EXPECT_EQ(nas.info()->cpu, 0.2);
     spin(std::chrono::milliseconds(300));
     EXPECT_EQ(rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")), polls);
+}
+
+// With the period far off, every poll seen is one asked for at once: when a tablet links
+// while "nas" is wanted, or "nas" becomes wanted while one is linked. A refresh polls too,
+// but only while a linked tablet wants the figures.
+TEST_F(NasSnapshot, ALinkingTabletGetsFreshLoadAtOnce)
+{
+    NASSource &nas = rig.make();
+    ASSERT_TRUE(rig.refreshed());
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        int polls;
+        bool ticking;
+    };
+    const Step steps[] = {
+        {"wanted, nothing linked", [&] { nas.setMonitoring(true); }, 0, false},
+        {"a tablet links", [&] { nas.setTabletLinked(true); }, 1, true},
+        {"linked again", [&] { nas.setTabletLinked(true); }, 0, true},
+        {"the last tablet leaves", [&] { nas.setTabletLinked(false); }, 0, false},
+        {"a refresh with nothing linked", [&] { ASSERT_TRUE(rig.refresh()); }, 0, false},
+        {"a tablet links again", [&] { nas.setTabletLinked(true); }, 1, true},
+        {"a refresh with a tablet linked", [&] { ASSERT_TRUE(rig.refresh()); }, 1, true},
+        {"no longer wanted", [&] { nas.setMonitoring(false); }, 0, false},
+        {"wanted again", [&] { nas.setMonitoring(true); }, 1, true},
+    };
+    const auto polls = [&] { return rig.dsm.count(QStringLiteral("SYNO.Core.System.Utilization")); };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = polls();
+        step.change();
+        if (step.polls > 0)
+            EXPECT_TRUE(waitUntil([&] { return polls() == before + step.polls; })) << "waited for a load poll";
+        spin(std::chrono::milliseconds(200));
+        EXPECT_EQ(polls() - before, step.polls);
+        EXPECT_EQ(nas.utilTimer()->isActive(), step.ticking);
+    }
 }
 
 TEST_F(NasSnapshot, NoModelNamesTheNasByTheAddressSettingAsWritten)

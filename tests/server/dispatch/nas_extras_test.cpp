@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,35 @@ TEST(NasExtras, ATabletWantingTheNasReceivesItsFiguresInsideTheExtras)
     const QList<msg::Extras> second = rig.repliesOf<msg::Extras>();
     ASSERT_EQ(second.size(), first.size() + 1);
     EXPECT_EQ(second.last().value.nas->cpu, 0.3);
+}
+
+// The load figures are for a tablet only: the server tells the monitor whether one is
+// linked, and the poll runs at once when one links while "nas" is wanted.
+TEST(NasExtras, TheLoadPollRunsOnlyWhileATabletIsLinked)
+{
+    FakeDsm dsm;
+    ASSERT_TRUE(dsm.running());
+    DispatchRig rig([&](FakeServerPlatform &fakes) {
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasHost), dsm.address());
+        fakes.preferences->setValue(QString::fromLatin1(prefkey::nasUser), QStringLiteral("admin"));
+        fakes.secrets->put(QStringLiteral("nas-password"), QStringLiteral("admin"), "pw");
+    });
+    NASSource &nas = rig.server->nas();
+    QSignalSpy refreshes(&nas, &NASSource::refreshFinished);
+    rig.serve(msg::Want{{QStringLiteral("nas")}});
+    ASSERT_TRUE(waitUntil([&] { return refreshes.count() >= 1 && nas.sid(); })) << "waited for a session";
+    const auto polls = [&] { return dsm.count(QStringLiteral("SYNO.Core.System.Utilization")); };
+    spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(polls(), 0) << "no tablet is linked";
+    EXPECT_FALSE(nas.utilTimer()->isActive());
+
+    rig.server->setClients(1);
+    EXPECT_TRUE(waitUntil([&] { return polls() == 1; })) << "waited for the poll of a linking tablet";
+    EXPECT_TRUE(nas.utilTimer()->isActive());
+    rig.server->setClients(2);
+    EXPECT_TRUE(nas.utilTimer()->isActive());
+    rig.server->setClients(0);
+    EXPECT_FALSE(nas.utilTimer()->isActive());
 }
 
 } // namespace
