@@ -69,6 +69,7 @@ Task<Done> NASSource::fetchUtilization(quint64 generation)
         co_return Done{};
     NASInfo record = *info_;
     snapshot::applyUtilization(record, *answer, cpuLoadKeys);
+    loadNasGeneration_ = nasGeneration_;
     setInfo(record);
     co_return Done{};
 }

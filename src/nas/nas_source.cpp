@@ -153,8 +153,9 @@ Task<Done> NASSource::refresh()
 
 void NASSource::succeed(NASInfo record)
 {
-    // The load figures of the last poll stay until the next poll answers.
-    if (info_) {
+    // The load figures of the last poll stay until the next poll answers, unless they are
+    // another NAS's.
+    if (info_ && !isOtherNas(loadNasGeneration_)) {
         record.cpu = info_->cpu;
         record.memory = info_->memory;
         record.memoryTotal = info_->memoryTotal;

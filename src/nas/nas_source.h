@@ -158,6 +158,8 @@ private:
     quint64 generation_ = 0;
     // Moved on by a save that changes the address or the account.
     quint64 nasGeneration_ = 0;
+    // The NAS (its nasGeneration_) whose poll gave the load figures of the record shown.
+    quint64 loadNasGeneration_ = 0;
     // Whether a tablet is linked now (told by the server).
     bool tabletLinked_ = false;
 

@@ -185,6 +185,29 @@ TEST(NasLateRefresh, ALoadPollOverTakenByASaveIsDropped)
     }
 }
 
+// The load of the NAS saved over is not shown for the one saved: the new record has no
+// load until the new NAS's own poll answers.
+TEST(NasLateRefresh, TheLoadOfTheNasSavedOverIsNotCarriedToTheNewOne)
+{
+    NasRig rig;
+    ASSERT_TRUE(rig.dsm.running());
+    rig.configure();
+    rig.dsm.setScenario({{"utilization", QJsonObject{{"cpu", QJsonObject{{"user_load", 90}}}}}});
+    NASSource &nas = rig.make();
+    nas.setTabletLinked(true);
+    nas.setMonitoring(true);
+    ASSERT_TRUE(rig.refreshed());
+    ASSERT_TRUE(waitUntil([&] { return nas.info() && nas.info()->cpu == 0.9; }, std::chrono::seconds(10)))
+        << "waited for the first NAS's load";
+
+    // The new NAS holds its poll back, so the record its refresh makes is seen alone.
+    rig.dsm.setScenario(delayed({}, "SYNO.Core.System.Utilization.get", 3));
+    ASSERT_TRUE(rig.refreshAfter([&] { nas.save(otherAddress(rig), QStringLiteral("admin"), QString()); }));
+    ASSERT_TRUE(nas.info().has_value());
+    EXPECT_FALSE(nas.info()->error.has_value());
+    EXPECT_EQ(nas.info()->cpu, std::nullopt);
+}
+
 // A measurement that waits (for its start, a status answer or between two polls) when a
 // save names another NAS sends nothing more and writes nothing for the old names: the new
 // NAS measures its own shares at once, from an empty cache.
