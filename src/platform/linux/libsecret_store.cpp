@@ -101,8 +101,8 @@ struct ErrorHolder {
 
 // The items of the service and account, of one kind or (an empty kind) those that carry
 // none: an attribute search matches every item holding the attributes asked for, so items
-// with a kind are left out by hand. `loadSecrets` also unlocks what it may and loads the
-// secrets of the unlocked items.
+// with a kind are left out by hand. `flags` may ask to unlock the locked items found (the
+// desktop's prompt) and to load the secrets of the unlocked ones.
 class ItemSearch {
 public:
     ItemSearch(const QByteArray &service, const QByteArray &account, const QByteArray &kind, SecretSearchFlags flags,
