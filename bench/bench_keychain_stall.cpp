@@ -30,10 +30,10 @@ constexpr auto keyringAnswersAfter = 2s;
 
 class SlowKeyring final : public SecretStore {
 public:
-    std::optional<QByteArray> read(const SecretId &item) override
+    SecretRead read(const SecretId &item, UnlockPrompt prompt) override
     {
         std::this_thread::sleep_for(keyringAnswersAfter);
-        return inner.read(item);
+        return inner.read(item, prompt);
     }
     Outcome store(const SecretId &item, const QByteArray &secret) override
     {

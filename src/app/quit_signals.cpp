@@ -1,5 +1,6 @@
 #include "app/quit_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -45,14 +46,22 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject *parent) : QObject(
             continue;
         ::sigaction(quitSignals[i], &action, &m_former[i]);
     }
+    // Once the helper tears down, nothing reads the pipe any more: a second end signal (a
+    // user who will not wait, or the session's follow-up) ends the process at once.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &QuitSignals::restoreFormerActions);
+}
+
+void QuitSignals::restoreFormerActions()
+{
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(quitSignals[i], &m_former[i], nullptr);
 }
 
 QuitSignals::~QuitSignals()
 {
     if (m_pipe[0] < 0)
         return;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(quitSignals[i], &m_former[i], nullptr);
+    restoreFormerActions();
     quitPipe = -1;
     delete m_notifier;
     ::close(m_pipe[0]);

@@ -15,7 +15,8 @@ namespace kest {
 // behind; one that was ignored when the helper started (SIGHUP under nohup) stays ignored.
 // The handler only writes the signal's number into a pipe; a notifier on the main
 // thread reads it and runs `quit` there. One per process; made right after the application
-// object, so a signal during start-up ends the helper as soon as its event loop runs.
+// object, so a signal during start-up ends the helper as soon as its event loop runs. Once
+// the helper tears down, the signals have their former actions again.
 class QuitSignals : public QObject {
 public:
     explicit QuitSignals(std::function<void()> quit, QObject *parent = nullptr);
@@ -26,6 +27,7 @@ public:
 
 private:
     void drain();
+    void restoreFormerActions();
 
     std::function<void()> m_quit;
     int m_pipe[2] = {-1, -1};

@@ -105,15 +105,24 @@ std::optional<double> NASSource::number(const QJsonValue &value)
 Task<Outcome<QString>> NASSource::login(quint64 generation)
 {
     const QString account = user_;
+    // After a read the keychain did not answer, the next ones do not ask for an unlock
+    // again: the prompt would come back with every refresh.
+    const UnlockPrompt prompt = keychainFailed_ ? UnlockPrompt::never : UnlockPrompt::allowed;
     // Named, not temporaries: GCC 12 destroys an awaited temporary of this kind twice.
-    KeychainWait<std::optional<QString>> passwordRead{
-        keychain_, this, [account](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, account); }};
-    const std::optional<std::optional<QString>> password = co_await passwordRead;
+    KeychainWait<KeychainRead> passwordRead{keychain_, this, [account, prompt](const Keychain &keychain) {
+                                                return keychain.read(SecretKind::nasPassword, account, prompt);
+                                            }};
+    const std::optional<KeychainRead> password = co_await passwordRead;
     if (!password)
         co_return NASFailure::gone();
     if (isStale(generation))
         co_return NASFailure::stale();
-    if (!*password)
+    keychainFailed_ = password->failed;
+    // A keychain that did not answer may still hold the password: not "no password", which
+    // would stop the refreshes until the user saves one.
+    if (password->failed)
+        co_return NASFailure::keychain();
+    if (!password->text)
         co_return NASFailure::error(nastext::noPassword());
     // A code serves one attempt, whatever its outcome.
     const std::optional<QString> code = pendingOTP_;
@@ -125,7 +134,7 @@ Task<Outcome<QString>> NASSource::login(quint64 generation)
         {QStringLiteral("version"), QStringLiteral("6")},
         {QStringLiteral("method"), QStringLiteral("login")},
         {QStringLiteral("account"), account},
-        {QStringLiteral("passwd"), **password},
+        {QStringLiteral("passwd"), *password->text},
         {QStringLiteral("session"), QStringLiteral("Ravillo")},
         {QStringLiteral("format"), QStringLiteral("sid")},
         {QStringLiteral("device_name"), QStringLiteral("Ravillo-Mac")},
@@ -134,16 +143,21 @@ Task<Outcome<QString>> NASSource::login(quint64 generation)
         fields.append({QStringLiteral("otp_code"), *code});
         fields.append({QStringLiteral("enable_device_token"), QStringLiteral("yes")});
     } else {
-        KeychainWait<std::optional<QString>> tokenRead{
-            keychain_, this,
-            [tokenAccount](const Keychain &keychain) { return keychain.read(SecretKind::nasToken, tokenAccount); }};
-        const std::optional<std::optional<QString>> token = co_await tokenRead;
+        KeychainWait<KeychainRead> tokenRead{keychain_, this, [tokenAccount, prompt](const Keychain &keychain) {
+                                                 return keychain.read(SecretKind::nasToken, tokenAccount, prompt);
+                                             }};
+        const std::optional<KeychainRead> token = co_await tokenRead;
         if (!token)
             co_return NASFailure::gone();
         if (isStale(generation))
             co_return NASFailure::stale();
-        if (*token)
-            fields.append({QStringLiteral("device_id"), **token});
+        keychainFailed_ = token->failed;
+        // Without the token the NAS would ask for a two-step code; a token the keychain did
+        // not give is not a missing one.
+        if (token->failed)
+            co_return NASFailure::keychain();
+        if (token->text)
+            fields.append({QStringLiteral("device_id"), *token->text});
     }
 
     const QUrl address(baseURL() + QStringLiteral("/webapi/entry.cgi"));

@@ -18,9 +18,11 @@ struct NASError {
 // monitor was destroyed while the request waited; nothing may touch it any more. Stale: the
 // settings changed (a save or a two-step code) while a refresh or a load poll waited, or a
 // save named another NAS while a folder-size measurement waited; its outcome belongs to
-// settings that no longer hold, and nothing of it may be applied.
+// settings that no longer hold, and nothing of it may be applied. Keychain: the keychain
+// did not answer (a keyring locked or not yet started); like a transport failure it passes,
+// and the next refresh reads it again.
 struct NASFailure {
-    enum class Kind { Error, Transport, Unreadable, Gone, Stale };
+    enum class Kind { Error, Transport, Unreadable, Gone, Stale, Keychain };
     Kind kind = Kind::Gone;
     QString text; // Error only
     int code = 0; // Transport: QNetworkReply::NetworkError; Unreadable: QJsonParseError::ParseError
@@ -30,6 +32,7 @@ struct NASFailure {
     static NASFailure unreadable(int code) { return {Kind::Unreadable, {}, code}; }
     static NASFailure gone() { return {}; }
     static NASFailure stale() { return {Kind::Stale, {}, 0}; }
+    static NASFailure keychain() { return {Kind::Keychain, {}, 0}; }
 
     // Gone or stale: the outcome is nobody's any more.
     bool isGone() const { return kind == Kind::Gone || kind == Kind::Stale; }

@@ -277,7 +277,7 @@ void NASSource::askPasswordStored(const QString &user, QObject *receiver, std::f
 {
     keychain_.ask(
         receiver,
-        [user](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, user).has_value(); },
+        [user](const Keychain &keychain) { return keychain.read(SecretKind::nasPassword, user).text.has_value(); },
         std::move(answer));
 }
 

@@ -174,6 +174,8 @@ private:
     std::optional<bool> reachable_;
     std::optional<QString> activeHost_;
     bool needsOTP_ = false;
+    // The last keychain read of a login had no answer: the next does not ask for an unlock.
+    bool keychainFailed_ = false;
     std::optional<QString> pendingOTP_;
     QMap<QString, qint64> shareSizes_;
     std::optional<QDateTime> shareSizesAt_;

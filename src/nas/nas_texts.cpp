@@ -18,6 +18,7 @@ QString tr(const char *korean)
 QString unreadableAnswer() { return tr("NAS 응답을 읽지 못했어요"); }
 QString sessionLost() { return tr("NAS 로그인이 끊겼어요"); }
 QString noPassword() { return tr("트레이 메뉴에서 NAS 비밀번호를 넣어 주세요"); }
+QString keychainUnanswered() { return tr("키체인이 답하지 않아요 — 잠금이 풀리면 다음 새로 고침 때 다시 시도해요"); }
 
 QString loginRefused(int code)
 {
@@ -88,6 +89,8 @@ QString NASFailure::shownText() const
         return nastext::connectFailed(QStringLiteral("QNetworkReply"), code, nastext::transportDescription(code));
     case Kind::Unreadable:
         return nastext::connectFailed(QStringLiteral("QJsonParseError"), code, nastext::unreadableDescription());
+    case Kind::Keychain:
+        return nastext::keychainUnanswered();
     case Kind::Gone:
     case Kind::Stale:
         break;

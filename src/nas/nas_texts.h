@@ -9,6 +9,7 @@ namespace kest::nastext {
 QString unreadableAnswer();
 QString sessionLost();
 QString noPassword();
+QString keychainUnanswered();
 // The text of a refused login, by the NAS's error code (0 when it gave none).
 QString loginRefused(int code);
 QString unreachable(const QString &host);

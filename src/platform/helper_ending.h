@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 namespace kest {
 
 // While one lives, the helper is ending: the bodies still running on its workers stop early
@@ -16,5 +19,7 @@ public:
 
 // Whether the helper is ending; safe from any thread.
 bool helperIsEnding();
+// When the helper began to end, while it is ending; safe from any thread.
+std::optional<std::chrono::steady_clock::time_point> helperEndingSince();
 
 } // namespace kest

@@ -31,26 +31,30 @@ Keychain::Keychain(SecretStore &store, SystemLog &log)
 {
 }
 
-std::optional<QString> Keychain::read(SecretKind kind, const QString &account) const
+KeychainRead Keychain::read(SecretKind kind, const QString &account, UnlockPrompt prompt) const
 {
-    std::optional<QByteArray> bytes = store_.read({kindName(kind), account});
-    if (!bytes) {
+    SecretRead found = store_.read({kindName(kind), account}, prompt);
+    if (!found.secret && !found.failed) {
         // Written by an older helper, which gave its items no kind: taken over as this
-        // kind, and only once the item of the kind holds it is the old one removed.
+        // kind, and only once the item of the kind holds it is the old one removed. Never
+        // after a failed read: a keyring that failed once may answer the next call, and the
+        // older value would then replace the current one.
         const SecretId older{QString(), account};
-        bytes = store_.read(older);
-        if (bytes && write(kind, account, *bytes))
+        found = store_.read(older, prompt);
+        if (found.secret && write(kind, account, *found.secret))
             store_.remove(older);
     }
-    if (!bytes)
-        return std::nullopt;
+    if (found.failed)
+        return {std::nullopt, true};
+    if (!found.secret)
+        return {};
     // A leading byte-order mark is part of the value, not a marker to strip.
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(*bytes);
+    QString text = utf8.decode(*found.secret);
     if (utf8.hasError())
-        return std::nullopt;
-    return text;
+        return {};
+    return {std::move(text), false};
 }
 
 void Keychain::save(SecretKind kind, const QString &account, const QString &value) const

@@ -5,10 +5,15 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace kest {
@@ -20,43 +25,63 @@ namespace kest {
 // queue.
 class KeychainQueue {
 public:
+    // How long the saves still waiting or running when the queue goes may take, in all,
+    // counted from when the helper began to end (or from the queue's end).
+    static constexpr std::chrono::milliseconds savesAtEnd{1500};
+
     // Both must be given.
     KeychainQueue(std::shared_ptr<SecretStore> store, std::shared_ptr<SystemLog> log);
-    // Runs the calls still waiting before it returns (each is bounded by the store's own
-    // time limit, and a code or password the user saved must not be lost); answers not yet
-    // handed back are dropped.
+    // Drops the reads still waiting and gives up the one running: their answers would reach
+    // nobody. The saves (and removals) still waiting or running get until `savesAtEnd`; those
+    // left then are dropped with a log line and the running one given up: what they held
+    // stays in memory only, as after a failed save. Answers not yet handed back are dropped.
     ~KeychainQueue();
     KeychainQueue(const KeychainQueue &) = delete;
     KeychainQueue &operator=(const KeychainQueue &) = delete;
 
-    // Runs `work(keychain)` after every call asked before it, and hands its result to `then`
-    // on the queue's own thread, only while `receiver` still exists then.
+    // Runs the read `work(keychain)` after every call asked before it, and hands its result
+    // to `then` on the queue's own thread, only while `receiver` still exists then.
     template<class Work, class Then>
     void ask(QObject *receiver, Work work, Then then)
     {
-        run([this, work = std::move(work), then = std::move(then), receiver = QPointer<QObject>(receiver)]() mutable {
-            auto result = work(keychain_);
-            QMetaObject::invokeMethod(
-                answers_,
-                [then = std::move(then), receiver, result = std::move(result)]() mutable {
-                    if (receiver)
-                        then(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+        run(Call::read,
+            [this, work = std::move(work), then = std::move(then), receiver = QPointer<QObject>(receiver)]() mutable {
+                auto result = work(keychain_);
+                QMetaObject::invokeMethod(
+                    answers_,
+                    [then = std::move(then), receiver, result = std::move(result)]() mutable {
+                        if (receiver)
+                            then(std::move(result));
+                    },
+                    Qt::QueuedConnection);
+            });
     }
-    // Runs `work(keychain)` after every call asked before it; nothing comes back.
+    // Runs the save or removal `work(keychain)` after every call asked before it; nothing
+    // comes back.
     void post(std::function<void(const Keychain &)> work);
 
 private:
-    void run(std::function<void()> job);
+    enum class Call { read, write };
+    struct Job {
+        Call call;
+        std::function<void()> work;
+    };
+
+    void run(Call call, std::function<void()> work);
+    void serve();
 
     std::shared_ptr<SecretStore> store_;
     std::shared_ptr<SystemLog> log_;
     Keychain keychain_;
-    // Lives on the queue's own thread; answers are delivered through it.
+    // Lives on the thread that made the queue; answers are delivered through it.
     QObject *answers_;
-    QThreadPool pool_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> waiting_;
+    std::optional<Call> running_;
+    bool ending_ = false;
+    bool givenUp_ = false;
+    std::thread thread_;
 };
 
 } // namespace kest

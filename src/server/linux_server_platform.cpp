@@ -1,4 +1,5 @@
 #include "platform/keychain.h"
+#include "platform/linux/secret_service_changes.h"
 #include "server/files/linux_file_services.h"
 #include "server/server_platform.h"
 
@@ -32,6 +33,7 @@ ServerPlatform linuxServerPlatform()
     p.preferences = std::make_shared<IniPreferences>(IniPreferences::defaultConfigRoot(),
                                                      QString::fromLatin1(IniPreferences::helperDomain));
     p.secrets = std::make_shared<LibsecretStore>(QString::fromLatin1(Keychain::service));
+    p.secretChanges = std::make_shared<SecretServiceChanges>();
     p.log = std::make_shared<SyslogSystemLog>();
     p.workspace = std::make_shared<LinuxWorkspace>(LinuxWorkspace::desktopIconTheme());
     p.calendar = std::make_shared<IcalCalendarStore>();

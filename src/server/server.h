@@ -6,6 +6,7 @@
 #include "platform/calendar_store.h"
 #include "platform/desktop_picture.h"
 #include "platform/notifier.h"
+#include "platform/secret_store.h"
 #include "server/calendar/calendar_feed.h"
 #include "server/endpoint.h"
 #include "server/links/link_timings.h"
@@ -405,7 +406,13 @@ private:
     void setUpApps();
     // Looks for the key of the pairing code in the keychain, else of the one an older helper
     // left in the preferences, and applies it unless a code was entered or a key set meanwhile.
+    // While the keychain fails to answer, the preference's key serves, and the keychain is
+    // read again on a timer and whenever the secret store changes.
     void loadStoredPairingKey();
+    void readStoredPairingKey(UnlockPrompt prompt);
+    void storedPairingKeyRead(quint64 entries, bool failed, std::optional<QByteArray> key);
+    // A key for links that replaces the one they were made with: they are made again.
+    void rekeyLinks(std::optional<QByteArray> key);
     // A code's key, derived off the main thread: stored and links rebuilt.
     void applyPairingKey(std::optional<QByteArray> key);
     // A repeating timer of the server, appended to `timers`, its body holding the server weakly.
@@ -417,6 +424,11 @@ private:
     // Counts the codes entered; an outcome for an earlier one is not applied.
     quint64 m_pairingEntries = 0;
     bool m_pairingLoaded = false;
+    // The stored pairing code is read again after a failed read; one read at a time.
+    QTimer *m_storedCodeAgain = nullptr;
+    bool m_storedCodeReading = false;
+    // The key of the preference's code, in use while the keychain does not answer.
+    std::optional<QByteArray> m_keyWhileKeychainFails;
     qint64 m_clients = 0;
     bool m_chromeReadable = true;
     QList<AppInfo> m_apps;

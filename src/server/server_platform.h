@@ -24,6 +24,7 @@ class ApplicationLauncher;
 class BookmarkReader;
 class Preferences;
 class RunningCopies;
+class SecretChanges;
 class SecretStore;
 class ServiceDiscovery;
 class SystemLog;
@@ -68,6 +69,9 @@ struct ServerPlatform {
     ExtrasPlatform extras;
     // The media players and the music library; the server hands it its own workspace and clock.
     NowPlayingPlatform nowPlaying;
+    // Tells when the secret store may answer differently (a keyring unlocked); none: a
+    // failed read of the stored pairing code is tried again on the timer alone.
+    std::shared_ptr<SecretChanges> secretChanges;
 };
 
 ServerPlatform linuxServerPlatform();

@@ -1,8 +1,15 @@
 #include "app/helper_process.h"
 #include "app/large_icon_apps.h"
+#include "app/quit_signals.h"
+#include "support/secret_session.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +70,45 @@ TEST(QuitSignals, QuittingDuringTheApplicationScanIsPrompt)
     ASSERT_TRUE(helper.waitForFinished(30000));
     RecordProperty("exitDuringScanMs", int(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+}
+
+// Once the helper tears down, a second end signal is not queued behind the first: it ends
+// the process at once.
+TEST(QuitSignalsDeathTest, ASecondEndSignalDuringTeardownEndsTheProcessAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QuitSignals quitSignals([] { QCoreApplication::quit(); });
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            QCoreApplication::exec();
+            // Teardown: the first signal's quit has run.
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// The helper against a keyring that takes every call and never answers: its start-up read
+// of the pairing code is still waiting when the end signal comes, and must not hold the end.
+TEST(QuitSignals, AKeyringThatNeverAnswersDoesNotHoldTheEnd)
+{
+    KEST_IN_SECRET_SESSION("silent");
+    Helpers helpers;
+    helpers.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    QProcess &helper = helpers.start([] { ::signal(SIGTERM, SIG_DFL); });
+    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(helper.processId()), SIGTERM);
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    RecordProperty("exitWithSilentKeyringMs", int(clock.elapsed()));
+    std::printf("exit with a silent keyring: %lld ms after SIGTERM\n", static_cast<long long>(clock.elapsed()));
+    // The keyring's own limit is 5 s a call: only a helper that waits for it comes near.
+    EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0);
 }

@@ -10,6 +10,7 @@ file is read again for every request, so a test switches behaviour by rewriting 
   account, password     the one account (default "admin" / "pw")
   twoStep               the account needs a code: "otp" (default "123456") or a device
                         token issued by a login with a code
+  deviceTokens          device tokens trusted from the start (issued before the test)
   refuseLogin           answer every login with this error code
   loginBody             raw body for every login answer (e.g. "[]" or "oops")
   expire                change the value to forget every session issued so far
@@ -86,7 +87,7 @@ def login(s, form):
                     state["counter"] += 1
                     did = "DEVICE-TOKEN-%d" % state["counter"]
                     state["tokens"].add(did)
-        elif form.get("device_id") not in state["tokens"]:
+        elif form.get("device_id") not in state["tokens"] | set(s.get("deviceTokens", [])):
             return fail(403)
     with lock:
         state["counter"] += 1

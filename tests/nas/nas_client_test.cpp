@@ -135,6 +135,34 @@ TEST_F(NasClient, NoPasswordSendsNothingAndKeepsThePendingCode)
     EXPECT_TRUE(nas.loginBlocked());
 }
 
+// A keychain that does not answer (locked, or not yet started) is no missing password, which
+// would stop the refreshes, and no missing device token, which would ask for a two-step code:
+// nothing is sent, and the next refresh reads it again.
+TEST_F(NasClient, AKeychainThatDoesNotAnswerPassesAndTheNextRefreshLogsIn)
+{
+    for (const QString failing : {QStringLiteral("nas-password"), QStringLiteral("nas-token")}) {
+        SCOPED_TRACE(failing.toStdString());
+        NasRig fresh;
+        rig.secrets = fresh.secrets;
+        rig.preferences = fresh.preferences;
+        rig.configure();
+        rig.secrets->put(QStringLiteral("nas-token"), QStringLiteral("did-admin"), "TRUSTED");
+        rig.secrets->failReads({failing});
+        const qsizetype formsBefore = rig.dsm.forms().size();
+        NASSource &nas = monitor({{QStringLiteral("twoStep"), true}, {QStringLiteral("deviceTokens"), QJsonArray{QStringLiteral("TRUSTED")}}});
+        EXPECT_EQ(nas.info()->error, QStringLiteral("키체인이 답하지 않아요 — 잠금이 풀리면 다음 새로 고침 때 다시 시도해요"));
+        EXPECT_FALSE(nas.loginBlocked());
+        EXPECT_FALSE(nas.needsOTP());
+        EXPECT_EQ(rig.dsm.forms().size(), formsBefore) << "no login without the keychain's answer";
+
+        rig.secrets->failReads({});
+        ASSERT_TRUE(rig.refresh());
+        EXPECT_TRUE(nas.sid().has_value());
+        EXPECT_FALSE(nas.needsOTP());
+        EXPECT_EQ(rig.dsm.forms().constLast().value(QStringLiteral("device_id")).toString(), QStringLiteral("TRUSTED"));
+    }
+}
+
 TEST_F(NasClient, AnswersAreReadWhateverTheirHttpStatus)
 {
     NASSource &nas = monitor({{QStringLiteral("statuses"), QJsonObject{{QStringLiteral("SYNO.Core.System.info"), 500}}},

@@ -2,6 +2,7 @@
 
 #include "fakes/fake_system_log.h"
 #include "platform/keychain.h"
+#include "support/secret_session.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,38 +14,6 @@ namespace kest {
 namespace {
 
 constexpr char service[] = "com.tarnex.morvanel.nas";
-
-// Each test runs itself a second time inside secret-session.sh, against a
-// private Secret Service; the first run only checks that the second passed.
-bool insideSession()
-{
-    return qEnvironmentVariableIsSet("KEST_SECRET_SESSION");
-}
-
-int runInSession(const char *mode)
-{
-    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KEST_SECRET_SESSION"), QString::fromLatin1(mode));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("sh"),
-                {QStringLiteral(KEST_TEST_DATA "/secret-session.sh"), QString::fromLatin1(mode),
-                 QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-                 QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QString::fromLatin1(test->test_suite_name()),
-                          QString::fromLatin1(test->name()))});
-    if (!child.waitForFinished(100000))
-        return -1;
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-}
-
-#define KEST_IN_SECRET_SESSION(mode)                \
-    if (!insideSession()) {                         \
-        EXPECT_EQ(runInSession(mode), 0);           \
-        return;                                     \
-    }
 
 // secret-tool, libsecret's own command-line client, as the independent reader
 // and writer.
@@ -110,7 +79,7 @@ TEST(LibsecretStore, StoredSecretsReachTheKeyringByteForByteWithTheirKind)
     const SecretId nas{QStringLiteral("nas-password"), QStringLiteral("나스")};
     ASSERT_TRUE(store.store(nas, korean).stored);
     EXPECT_EQ(lookup("나스", "nas-password"), korean);
-    EXPECT_EQ(store.read(nas), korean);
+    EXPECT_EQ(store.read(nas, UnlockPrompt::allowed).secret, korean);
 }
 
 TEST(LibsecretStore, SecondStoreReplacesTheItemInPlace)
@@ -122,7 +91,7 @@ TEST(LibsecretStore, SecondStoreReplacesTheItemInPlace)
     ASSERT_TRUE(store.store(pairingItem(), "MX4P9TWZ").stored);
 
     EXPECT_EQ(itemsOf("pairing").items, 1);
-    EXPECT_EQ(store.read(pairingItem()), QByteArray("MX4P9TWZ"));
+    EXPECT_EQ(store.read(pairingItem(), UnlockPrompt::allowed).secret, QByteArray("MX4P9TWZ"));
 }
 
 TEST(LibsecretStore, ItemsWithoutAKindAreFoundOnlyAsSuch)
@@ -133,18 +102,18 @@ TEST(LibsecretStore, ItemsWithoutAKindAreFoundOnlyAsSuch)
     // Bytes that are no valid UTF-8 come back exactly; judging them is the
     // caller's job.
     storeWithSecretTool("bad", "\xff\xfe");
-    EXPECT_EQ(store.read({QString(), QStringLiteral("bad")}), QByteArray("\xff\xfe"));
-    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("bad")}), std::nullopt)
+    EXPECT_EQ(store.read({QString(), QStringLiteral("bad")}, UnlockPrompt::allowed).secret, QByteArray("\xff\xfe"));
+    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("bad")}, UnlockPrompt::allowed).secret, std::nullopt)
         << "an item without a kind is no item of a kind";
 
     // And an item with a kind is no item without one.
     ASSERT_TRUE(store.store({QStringLiteral("nas-token"), QStringLiteral("did-bob")}, "token").stored);
-    EXPECT_EQ(store.read({QString(), QStringLiteral("did-bob")}), std::nullopt);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-bob")}, UnlockPrompt::allowed).secret, std::nullopt);
 
-    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("never-saved")}), std::nullopt);
-    EXPECT_EQ(store.read({QString(), QStringLiteral("never-saved")}), std::nullopt);
+    EXPECT_EQ(store.read({QStringLiteral("nas-password"), QStringLiteral("never-saved")}, UnlockPrompt::allowed).secret, std::nullopt);
+    EXPECT_EQ(store.read({QString(), QStringLiteral("never-saved")}, UnlockPrompt::allowed).secret, std::nullopt);
     // The same account under another service is another secret.
-    EXPECT_EQ(LibsecretStore(QStringLiteral("other.service")).read({QString(), QStringLiteral("bad")}),
+    EXPECT_EQ(LibsecretStore(QStringLiteral("other.service")).read({QString(), QStringLiteral("bad")}, UnlockPrompt::allowed).secret,
               std::nullopt);
 }
 
@@ -162,13 +131,13 @@ TEST(LibsecretStore, RemoveDeletesThatItemOnly)
     ASSERT_EQ(itemsOf("did-admin").items, 3);
 
     store.remove(token);
-    EXPECT_EQ(store.read(token), std::nullopt);
-    EXPECT_EQ(store.read(password), QByteArray("password"));
-    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}), QByteArray("older"));
+    EXPECT_EQ(store.read(token, UnlockPrompt::allowed).secret, std::nullopt);
+    EXPECT_EQ(store.read(password, UnlockPrompt::allowed).secret, QByteArray("password"));
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}, UnlockPrompt::allowed).secret, QByteArray("older"));
 
     store.remove({QString(), QStringLiteral("did-admin")});
-    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}), std::nullopt);
-    EXPECT_EQ(store.read(password), QByteArray("password"));
+    EXPECT_EQ(store.read({QString(), QStringLiteral("did-admin")}, UnlockPrompt::allowed).secret, std::nullopt);
+    EXPECT_EQ(store.read(password, UnlockPrompt::allowed).secret, QByteArray("password"));
     EXPECT_EQ(itemsOf("did-admin").items, 1);
 
     store.remove(token);
@@ -191,18 +160,18 @@ TEST(KeychainOnAKeyring, NASUsersNamedLikeOtherSecretsKeepTheirOwn)
     keychain.save(SecretKind::nasToken, bobsToken, QStringLiteral("bob's token"));
     keychain.save(SecretKind::nasPassword, bobsToken, QStringLiteral("user did-bob's password"));
 
-    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing), QStringLiteral("ABCDEFGH"));
-    EXPECT_EQ(keychain.read(SecretKind::nasPassword, pairing), QStringLiteral("user pairing's password"));
-    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken), QStringLiteral("bob's token"));
-    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken), QStringLiteral("user did-bob's password"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing).text, QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, pairing).text, QStringLiteral("user pairing's password"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken).text, QStringLiteral("bob's token"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken).text, QStringLiteral("user did-bob's password"));
     EXPECT_EQ(lookup("pairing", "pairing"), QByteArray("ABCDEFGH"));
     EXPECT_EQ(lookup("did-bob", "nas-token"), QByteArray("bob's token"));
 
     // The NAS asks bob for a code again: his token goes, user did-bob's password stays.
     keychain.remove(SecretKind::nasToken, bobsToken);
-    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken), std::nullopt);
-    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken), QStringLiteral("user did-bob's password"));
-    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, bobsToken).text, std::nullopt);
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, bobsToken).text, QStringLiteral("user did-bob's password"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, pairing).text, QStringLiteral("ABCDEFGH"));
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
@@ -217,9 +186,9 @@ TEST(KeychainOnAKeyring, ItemsOfAnOlderHelperAreReadAndWrittenAgainWithTheirKind
     storeWithSecretTool("admin", "pw");
     storeWithSecretTool("did-admin", "TOKEN");
 
-    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
-    EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("admin")), QStringLiteral("pw"));
-    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("did-admin")), QStringLiteral("TOKEN"));
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")).text, QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasPassword, QStringLiteral("admin")).text, QStringLiteral("pw"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("did-admin")).text, QStringLiteral("TOKEN"));
     for (const auto &[account, kind] : {std::pair{"pairing", "pairing"}, std::pair{"admin", "nas-password"},
                                         std::pair{"did-admin", "nas-token"}}) {
         const Listing listing = itemsOf(account);
@@ -231,8 +200,8 @@ TEST(KeychainOnAKeyring, ItemsOfAnOlderHelperAreReadAndWrittenAgainWithTheirKind
     EXPECT_EQ(lookup("did-admin", "nas-token"), QByteArray("TOKEN"));
 
     // Read again, now from the items with a kind; a missing kind reads as none.
-    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")), QStringLiteral("ABCDEFGH"));
-    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("admin")), std::nullopt);
+    EXPECT_EQ(keychain.read(SecretKind::pairing, QStringLiteral("pairing")).text, QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(keychain.read(SecretKind::nasToken, QStringLiteral("admin")).text, std::nullopt);
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
@@ -243,8 +212,12 @@ TEST(LibsecretStore, WithoutASessionBusEveryCallFailsCleanly)
 
     const SecretStore::Outcome outcome = store.store(pairingItem(), "ABCDEFGH");
     EXPECT_FALSE(outcome.stored);
-    EXPECT_EQ(store.read(pairingItem()), std::nullopt);
-    EXPECT_EQ(store.read({QString(), QStringLiteral("pairing")}), std::nullopt);
+    // No answer is a failure, never "nothing stored".
+    for (const SecretId &item : {pairingItem(), SecretId{QString(), QStringLiteral("pairing")}}) {
+        const SecretRead read = store.read(item, UnlockPrompt::allowed);
+        EXPECT_TRUE(read.failed) << item.kind.toStdString();
+        EXPECT_EQ(read.secret, std::nullopt);
+    }
     store.remove(pairingItem());
     store.remove({QString(), QStringLiteral("pairing")});
 }
@@ -259,8 +232,12 @@ TEST(LibsecretStore, AServiceThatNeverAnswersIsGivenUpOnAfterTheLimit)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(store.store(pairingItem(), "ABCDEFGH").stored);
-    EXPECT_EQ(store.read(pairingItem()), std::nullopt);
-    EXPECT_EQ(store.read({QString(), QStringLiteral("pairing")}), std::nullopt);
+    // No answer is a failure, never "nothing stored".
+    for (const SecretId &item : {pairingItem(), SecretId{QString(), QStringLiteral("pairing")}}) {
+        const SecretRead read = store.read(item, UnlockPrompt::allowed);
+        EXPECT_TRUE(read.failed) << item.kind.toStdString();
+        EXPECT_EQ(read.secret, std::nullopt);
+    }
     store.remove(pairingItem());
     store.remove({QString(), QStringLiteral("pairing")});
     EXPECT_LT(clock.elapsed(), 15000);

@@ -18,6 +18,9 @@ struct LinkTimings {
     std::chrono::milliseconds retryNeverReady{10000};
     // Before browsing again after discovery failed.
     std::chrono::milliseconds browseAgain{1000};
+    // Before reading the stored pairing code again after the keychain failed to answer
+    // (a keyring locked or not yet started); its change signals do not wait for this.
+    std::chrono::milliseconds storedCodeAgain{30000};
 };
 
 } // namespace kest

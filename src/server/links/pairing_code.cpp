@@ -7,6 +7,8 @@
 #include "protocol/pairing.h"
 #include "server/links/link_retries.h"
 
+#include <QTimer>
+
 namespace kest {
 
 void Server::setPairingCode(const QString &text)
@@ -20,11 +22,13 @@ void Server::setPairingCode(const QString &text)
     // the read-back shows it and the code is stored nowhere: it works until the helper quits
     // (the keychain logs the refusal, without the code).
     const quint64 entry = ++m_pairingEntries;
+    // The stored code, if the keychain failed to give it, is no longer wanted.
+    m_storedCodeAgain->stop();
+    const QString account = QString::fromLatin1(Keychain::pairingAccount);
+    m_keychain->post([code, account](const Keychain &keychain) { keychain.save(SecretKind::pairing, account, code); });
     m_keychain->ask(
         this,
-        [code](const Keychain &keychain) {
-            const QString account = QString::fromLatin1(Keychain::pairingAccount);
-            keychain.save(SecretKind::pairing, account, code);
+        [code, account](const Keychain &keychain) {
             keychain.read(SecretKind::pairing, account);
             return Pairing::deriveKey(code);
         },
@@ -39,7 +43,11 @@ void Server::applyPairingKey(std::optional<QByteArray> key)
 {
     // A code left in the preferences by an older helper is never used again.
     preferences().remove(QString::fromLatin1(prefkey::pairingCode));
+    rekeyLinks(std::move(key));
+}
 
+void Server::rekeyLinks(std::optional<QByteArray> key)
+{
     setPairingKey(std::move(key));
     setPairFailed(false);
     const QList<Endpoint> linked = links().keys();

@@ -3,6 +3,8 @@
 # tests never touch the user's keyring and can run in parallel.
 #   secret-session.sh keyring <command...>  an unlocked gnome-keyring on a private session bus
 #   secret-session.sh silent <command...>   a service that takes every call and never answers
+#   secret-session.sh late <command...>     a service that answers nothing for 12 s, then at once
+#   secret-session.sh locked <command...>   a locked service, unlocked by kest.test.StandIn.Unlock
 #   secret-session.sh nobus <command...>    no session bus at all
 set -eu
 mode=$1
@@ -27,6 +29,8 @@ fi
 case "$mode" in
   keyring) printf %s test | gnome-keyring-daemon --unlock --components=secrets >/dev/null ;;
   silent) /usr/bin/python3 "$(dirname "$0")/silent_secret_service.py" & ;;
+  late) /usr/bin/python3 "$(dirname "$0")/standin_secret_service.py" late 12 & ;;
+  locked) /usr/bin/python3 "$(dirname "$0")/standin_secret_service.py" locked & ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
 

@@ -30,10 +30,10 @@ inline void note(const Journal &journal, const QString &entry)
 class JournaledSecrets final : public SecretStore {
 public:
     JournaledSecrets(std::shared_ptr<SecretStore> inner, Journal journal) : inner_(std::move(inner)), journal_(std::move(journal)) {}
-    std::optional<QByteArray> read(const SecretId &item) override
+    SecretRead read(const SecretId &item, UnlockPrompt prompt) override
     {
         note(journal_, QStringLiteral("keychain ") + item.account);
-        return inner_->read(item);
+        return inner_->read(item, prompt);
     }
     Outcome store(const SecretId &item, const QByteArray &secret) override { return inner_->store(item, secret); }
     void remove(const SecretId &item) override { inner_->remove(item); }
