@@ -5,7 +5,7 @@
 #include "sources/media/music_remote_scripts.h"
 #include "sources/media/now_playing_rules.h"
 #include "sources/media/now_playing_source.h"
-#include "sources/media/picture_server.h"
+#include "support/picture_server.h"
 #include "sources/media/player_scripts.h"
 #include "support/png_bytes.h"
 #include "support/wait.h"
