@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The helper's cost at rest: one linked tablet that pings every 10 s, setup finished. Each
-# helper binary given runs at the same time as the others, each with a tablet of its own, so
-# that two builds (today's main and a branch, say) are measured over the same windows of the
-# same machine. Two phases: status only, then every extras key wanted. For each phase and
+# The helper's cost at rest, setup finished. Each helper binary given runs at the same time
+# as the others, each with a tablet of its own, so that two builds (today's main and a
+# branch, say) are measured over the same windows of the same machine. Four phases: no tablet
+# yet (a helper that never linked), then one linked tablet that pings every 10 s with status
+# only, then with every extras key wanted, then after that tablet left (its service withdrawn
+# and its server ended), which should cost what the first phase does. For each phase and
 # helper it prints the share of one core its threads ran (their run time from
 # /proc/<pid>/task/*/schedstat, in nanoseconds: utime and stime count 10 ms ticks, too coarse
 # at 0.1 %), the same share from the process's tick counters as a check (it also counts
@@ -14,9 +16,10 @@
 #     -d SECONDS  length of each measured window (default 120)
 #     -r WINDOWS  windows per phase, one after the other; with more than one, a median row
 #                 per helper follows (default 1)
-#     -s SECONDS  wait after the link comes up and after the keys are wanted (default 30)
+#     -s SECONDS  wait before each phase: after the start, the link, the keys and the tablet's
+#                 leaving (default 30)
 #     -c CPUS     pin the helpers to these processors (taskset list, e.g. 2,3)
-#     -k KEYS     the keys wanted in the second phase, space-separated
+#     -k KEYS     the keys wanted in the third phase, space-separated
 #                 (default: "nas net backup recent clipboard processes renders downloads")
 #
 # Needs root (network and mount namespaces) and openssl, avahi-daemon, avahi-publish and
@@ -33,7 +36,7 @@ window=120
 settle=30
 cpus=
 keys="nas net backup recent clipboard processes renders downloads"
-usage() { sed -n '12,19p' "$0" >&2; exit 2; }
+usage() { sed -n '15,23p' "$0" >&2; exit 2; }
 windows=1
 while getopts d:r:s:c:k: option; do
   case $option in
@@ -110,22 +113,9 @@ CONF
   for _ in $(seq 100); do grep -q 'Server startup complete' "$dir/avahi.log" && break; sleep 0.1; done
   grep -q 'Server startup complete' "$dir/avahi.log" || { echo "idle_cost: Avahi did not start:" >&2; cat "$dir/avahi.log" >&2; exit 1; }
 
-  # The tablet: a TLS pre-shared-key server that pings every 10 s.
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  mkfifo "$dir/to-tablet"
-  openssl s_server -accept "127.0.0.1:$port" -nocert -psk "$key" -psk_identity plorvane \
-    -cipher PSK-AES128-GCM-SHA256 -tls1_2 -brief <"$dir/to-tablet" >"$dir/tablet.log" 2>&1 &
-  children+=($!)
-  local fd
-  exec {fd}>"$dir/to-tablet"
-  tablet_input[$i]=$fd
-  (while sleep 10; do printf '%s\n' '{"v":1,"msg":{"ping":{}}}'; done) >&"$fd" &
-  children+=($!)
-  DBUS_SYSTEM_BUS_ADDRESS=$bus avahi-publish -s "kest-idle-cost-$i" _morvanel._tcp "$port" >"$dir/publish.log" 2>&1 &
-  children+=($!)
-
   local pin=()
   [ -n "$cpus" ] && pin=(taskset -c "$cpus")
+  # No tablet is advertised yet: the helper starts as one that never linked.
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" \
     XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" DBUS_SYSTEM_BUS_ADDRESS="$bus" \
@@ -134,7 +124,45 @@ CONF
   children+=($!)
 }
 
-statuses() { grep -c '"status":' "$run/$1/tablet.log" || true; }
+# The tablet: a TLS pre-shared-key server that pings every 10 s, advertised on the rig's
+# Avahi daemon.
+start_tablet() { # index
+  local i=$1 dir=$run/$1 bus=unix:path=$run/$1/bus port fd
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  tablet_port[$i]=$port
+  mkfifo "$dir/to-tablet"
+  openssl s_server -accept "127.0.0.1:$port" -nocert -psk "$key" -psk_identity plorvane \
+    -cipher PSK-AES128-GCM-SHA256 -tls1_2 -brief <"$dir/to-tablet" >"$dir/tablet.log" 2>&1 &
+  children+=($!)
+  tablet_pids[$i]=$!
+  exec {fd}>"$dir/to-tablet"
+  tablet_input[$i]=$fd
+  (while sleep 10; do printf '%s\n' '{"v":1,"msg":{"ping":{}}}'; done) >&"$fd" &
+  children+=($!)
+  tablet_pids[$i]+=" $!"
+  DBUS_SYSTEM_BUS_ADDRESS=$bus avahi-publish -s "kest-idle-cost-$i" _morvanel._tcp "$port" >"$dir/publish.log" 2>&1 &
+  children+=($!)
+  publish_pid[$i]=$!
+}
+
+# The tablet leaves: its service is withdrawn, then its server ends; waits until the helper
+# holds no connection to it.
+stop_tablet() { # index
+  local i=$1 pid
+  kill "${publish_pid[$i]}" 2>/dev/null || true
+  sleep 2
+  for pid in ${tablet_pids[$i]}; do kill "$pid" 2>/dev/null || true; done
+  local fd=${tablet_input[$i]}
+  exec {fd}>&-
+  for _ in $(seq 100); do
+    [ -z "$(ss -tnH state established "( dport = :${tablet_port[$i]} )" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  echo "idle_cost: helper $i still holds a connection to its tablet" >&2
+  exit 1
+}
+
+statuses() { [ -f "$run/$1/tablet.log" ] || { echo 0; return; }; grep -c '"status":' "$run/$1/tablet.log" || true; }
 
 # Run time (ns) and voluntary switches of every thread of the process, added up per thread
 # over looks once a second, so threads that start or end inside the window count too (up to
@@ -236,19 +264,26 @@ phase() { # name
   return 0
 }
 
-declare -a helper_pid tablet_input
+declare -a helper_pid tablet_input tablet_pids tablet_port publish_pid
 for i in "${!helpers[@]}"; do start_rig "$i" "${helpers[$i]}"; done
+echo "idle_cost: ${#helpers[@]} helper(s) started; settling ${settle} s, then ${window} s per phase" >&2
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+printf '%-16s %9s %9s %9s %10s %8s %8s %6s %6s  %s\n' phase '%core' 'ticks%' 'wakes/s' 'child ms/s' 'rss MB' 'rss MiB' status 'sec' helper
+sleep "$settle"
+phase "never linked"
+
+for i in "${!helpers[@]}"; do start_tablet "$i"; done
 for i in "${!helpers[@]}"; do
   for _ in $(seq 120); do [ "$(statuses "$i")" -gt 0 ] && break; sleep 0.5; done
   [ "$(statuses "$i")" -gt 0 ] || { echo "idle_cost: helper $i did not link its tablet:" >&2; cat "$run/$i/helper.log" >&2; exit 1; }
 done
-echo "idle_cost: ${#helpers[@]} helper(s) linked; settling ${settle} s, then ${window} s per phase" >&2
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-
-printf '%-16s %9s %9s %9s %10s %8s %8s %6s %6s  %s\n' phase '%core' 'ticks%' 'wakes/s' 'child ms/s' 'rss MB' 'rss MiB' status 'sec' helper
+echo "idle_cost: ${#helpers[@]} helper(s) linked" >&2
 sleep "$settle"
 phase "status only"
 for i in "${!helpers[@]}"; do printf '%s\n' "$want" >&"${tablet_input[$i]}"; done
 sleep "$settle"
 phase "every extras key"
+for i in "${!helpers[@]}"; do stop_tablet "$i"; done
+sleep "$settle"
+phase "tablet left"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2

@@ -90,7 +90,8 @@ public:
     // never start.
     void start();
     // Hands the sources their callbacks (send, active, the NAS record), each holding the
-    // server weakly.
+    // server weakly, and from then on tells them whenever a tablet becomes or stops being
+    // linked.
     void installSourceCallbacks();
     // Timer bodies. Wi-Fi rescan while a tablet is connected, then the bookmark refresh.
     void minuteTick();
@@ -385,6 +386,8 @@ private:
     void retryLinks();
     void sendReadySnapshot(Wire &link);
     void linkReadyPushes();
+    // Tells the sources whether any tablet is linked now.
+    void sourcesFollowLinks();
     void dispatch(Wire &link, const Message &message);
     Date now() const;
 

@@ -65,6 +65,13 @@ void Server::sendReadySnapshot(Wire &link)
         link.send(msg::Wallpaper{*wallpaper()});
 }
 
+void Server::sourcesFollowLinks()
+{
+    const bool linked = clients() > 0;
+    extrasSource().setLinked(linked);
+    nowPlaying().setLinked(linked);
+}
+
 // What every ready link gets again when one more becomes ready.
 void Server::linkReadyPushes()
 {

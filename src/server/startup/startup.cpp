@@ -63,6 +63,9 @@ void Server::installSourceCallbacks()
     extrasSource().nasInfo = sourceNasInfo();
     nowPlaying().send = sourceSend();
     nowPlaying().active = sourceActive();
+    // Their timers that only serve a tablet run while one is linked.
+    connect(this, &Server::clientsChanged, this, &Server::sourcesFollowLinks, Qt::UniqueConnection);
+    sourcesFollowLinks();
 }
 
 void Server::addTimer(seconds period, void (Server::*body)())

@@ -52,6 +52,8 @@ struct ExtrasPlatform {
     QString pingTarget;
     // The echo service that answers with the caller's public address; empty: never asked.
     QUrl publicAddressURL;
+    // An echo request with nothing received for this long is given up (no answer).
+    std::chrono::milliseconds publicAddressTimeLimit{15000};
     // The user's Downloads folder (called on the extras worker); the server hands it its own.
     std::shared_ptr<UserFolders> folders;
     // The icon (PNG) of a listed file or folder; the server draws it as its file lists do.

@@ -42,39 +42,50 @@ ExtrasSource::ExtrasSource(ExtrasPlatform platform, QObject *parent)
     // What is on the clipboard already is taken only once it changes.
     clipChange_ = platform_.clipboard->changeCount();
 
-    addTimer(appTimePeriodMs, &ExtrasSource::appTimeTick);
-    addTimer(fastPeriodMs, &ExtrasSource::fastTick);
-    addTimer(pingPeriodMs, &ExtrasSource::pingTick, netKey);
-    addTimer(publicIPPeriodMs, &ExtrasSource::publicIPTick, netKey);
-    addTimer(clipboardPeriodMs, &ExtrasSource::clipboardTick, clipboardKey);
-    addTimer(backupPeriodMs, &ExtrasSource::backupTick, backupKey);
+    addTimer(appTimePeriodMs, &ExtrasSource::appTimeTick, Runs::always);
+    addTimer(fastPeriodMs, &ExtrasSource::fastTick, Runs::whileLinked);
+    addTimer(pingPeriodMs, &ExtrasSource::pingTick, Runs::whileLinked, netKey);
+    addTimer(publicIPPeriodMs, &ExtrasSource::publicIPTick, Runs::whileLinked, netKey);
+    addTimer(clipboardPeriodMs, &ExtrasSource::clipboardTick, Runs::whileLinked, clipboardKey);
+    addTimer(backupPeriodMs, &ExtrasSource::backupTick, Runs::whileLinked, backupKey);
 }
 
 ExtrasSource::~ExtrasSource() = default;
 
-void ExtrasSource::addTimer(int periodMs, void (ExtrasSource::*body)(), const QString &key)
+void ExtrasSource::addTimer(int periodMs, void (ExtrasSource::*body)(), Runs runs, const QString &key)
 {
     // A child of the source: it stops with it, so no tick ever reaches a source that is gone.
     auto *timer = new QTimer(this);
     timer->setInterval(periodMs);
     connect(timer, &QTimer::timeout, this, body);
     timers_.append(timer);
-    if (key.isEmpty())
+    if (runs == Runs::always)
         timer->start();
     else
-        keyedTimers_.append({key, timer}); // runs while its key is wanted, see followWantedKeys
+        linkedTimers_.append({key, timer}); // see followLinkAndKeys
 }
 
-void ExtrasSource::followWantedKeys()
+void ExtrasSource::followLinkAndKeys()
 {
-    // A keyed tick does nothing while its key is not wanted; its timer would still wake the
-    // whole process (the clipboard's every second), so it runs only while the key is wanted.
-    for (const auto &[key, timer] : std::as_const(keyedTimers_)) {
-        if (!wanted.contains(key))
+    // These ticks do nothing without a tablet, the keyed ones nothing while their key is not
+    // wanted; their timers would still wake the whole process (the clipboard's every second).
+    for (const auto &[key, timer] : std::as_const(linkedTimers_)) {
+        if (!linked_ || (!key.isEmpty() && !wanted.contains(key)))
             timer->stop();
         else if (!timer->isActive())
             timer->start();
     }
+}
+
+void ExtrasSource::setLinked(bool linked)
+{
+    if (linked == linked_)
+        return;
+    linked_ = linked;
+    // The figures kept from before the last tablet left are stale by now.
+    if (linked_)
+        startReadings(wanted);
+    followLinkAndKeys();
 }
 
 void ExtrasSource::onWork(std::function<void()> body)
@@ -135,24 +146,29 @@ void ExtrasSource::backupTick()
 void ExtrasSource::wantedChanged(const QSet<QString> &previous)
 {
     const QSet<QString> added = wanted - previous;
-    // Shares are counted afresh, from two readings.
-    if (added.contains(processesKey))
-        processBaseline_.reset();
-    if (added.contains(netKey)) {
-        runPing();
-        fetchPublicIP();
-    }
-    if (added.contains(backupKey))
-        readBackupInfo();
+    startReadings(added);
     if (wanted.contains(recentKey) != previous.contains(recentKey)) {
         if (wanted.contains(recentKey))
             startRecentQuery();
         else
             stopRecentQuery();
     }
-    followWantedKeys();
+    followLinkAndKeys();
     if (!added.isEmpty())
         sendIfChanged();
+}
+
+void ExtrasSource::startReadings(const QSet<QString> &keys)
+{
+    // Shares are counted afresh, from two readings.
+    if (keys.contains(processesKey))
+        processBaseline_.reset();
+    if (keys.contains(netKey)) {
+        runPing();
+        fetchPublicIP();
+    }
+    if (keys.contains(backupKey))
+        readBackupInfo();
 }
 
 void ExtrasSource::sendIfChanged()

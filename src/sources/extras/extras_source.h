@@ -45,6 +45,11 @@ public:
     // Starts the work and the timers of newly wanted keys; "recent" and the timers also stop
     // when their key leaves.
     void wantedChanged(const QSet<QString> &previous);
+    // Whether any tablet is linked; the server tells each change. The timers that only serve
+    // a tablet stop when the last link drops (the wanted keys stay); when a tablet is linked
+    // again, each wanted reading runs at once, as for a newly wanted key, and the timers
+    // start again.
+    void setLinked(bool linked);
     // Carries out quit and setClipboard; every other message is ignored. Never answers.
     void handle(const Message &message);
     // For a link that just became ready: the extras (always), the clipboard when one was
@@ -52,7 +57,8 @@ public:
     void resendAll();
 
     // --- timer bodies, in the order the timers were made ---------------------------------------
-    // The first two run always; the keyed ones only while their key is wanted.
+    // The application time runs always, the fast tick while a tablet is linked, the keyed ones
+    // while a tablet is linked and their key is wanted.
     void appTimeTick();    // 5 s
     void fastTick();       // 3 s
     void pingTick();       // 10 s, "net"
@@ -129,9 +135,13 @@ private:
     // Hands a result from the worker back to the main thread, while the source lives.
     template<class F>
     void onMain(F body);
-    void addTimer(int periodMs, void (ExtrasSource::*body)(), const QString &key = {});
-    // Starts the timers of wanted keys and stops the others.
-    void followWantedKeys();
+    enum class Runs { always, whileLinked };
+    // A timer running `whileLinked` with a key runs only while that key is wanted too.
+    void addTimer(int periodMs, void (ExtrasSource::*body)(), Runs runs, const QString &key = {});
+    // Starts the timers that should run now and stops the others.
+    void followLinkAndKeys();
+    // The readings a key starts at once when it is newly wanted, for these keys.
+    void startReadings(const QSet<QString> &keys);
     // The icon of a listed path: remembered, else drawn and remembered.
     std::optional<QByteArray> cachedIcon(const QString &path, const QString &name, const QString &kind);
 
@@ -139,7 +149,9 @@ private:
     Extras extras_;
     std::optional<Extras> lastSent_;
     QList<QTimer *> timers_;
-    QList<std::pair<QString, QTimer *>> keyedTimers_;
+    // The timers that run only while a tablet is linked, each with its key (empty: none).
+    QList<std::pair<QString, QTimer *>> linkedTimers_;
+    bool linked_ = false;
     AppTimeTable appTime_;
     QHash<QString, QString> appNames_;
     QList<NetCheck::Outage> outages_;

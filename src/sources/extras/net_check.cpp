@@ -59,14 +59,16 @@ std::optional<QString> publicAddressFrom(int httpStatus, const QByteArray &body)
     const QString text = QString(decoder.decode(body)).trimmed();
     if (decoder.hasError() || text.isEmpty() || text.size() > maxAddressLength)
         return std::nullopt;
+    // A public address has no scope, and Qt takes any text after a '%' as one.
     QHostAddress address;
-    if (!address.setAddress(text))
+    if (text.contains(u'%') || !address.setAddress(text))
         return std::nullopt;
     // Qt also reads the old short forms ("203.0.113" as 203.0.0.113, "0x7f.1"); an address
     // is written as four decimal parts, and a shorter text is rather one cut off.
     if (address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() != text)
         return std::nullopt;
-    return text;
+    // Written the one way Qt writes it, whatever the echo's spelling.
+    return address.toString();
 }
 
 } // namespace kest

@@ -20,9 +20,10 @@ std::optional<double> parsePingTime(const QString &output);
 // True when an outage was closed (the public address is then asked again).
 bool recordPingResult(QList<NetCheck::Outage> &outages, int &fails, std::optional<double> milliseconds, Date now);
 
-// The public address in an echo service's reply: its UTF-8 text trimmed of white space and
-// line ends, when the HTTP status is 2xx and that text is an IPv4 or IPv6 address of 1 to 63
-// characters. An error page ("Not Found") is none.
+// The public address in an echo service's reply, when the HTTP status is 2xx and its UTF-8
+// text, trimmed of white space and line ends, is an IPv4 or IPv6 address of 1 to 63
+// characters with no scope ("%..."), written as QHostAddress writes it. An error page
+// ("Not Found") is none.
 std::optional<QString> publicAddressFrom(int httpStatus, const QByteArray &body);
 
 } // namespace kest

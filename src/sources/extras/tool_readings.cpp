@@ -73,7 +73,10 @@ void ExtrasSource::fetchPublicIP()
         return;
     if (!network_)
         network_ = new QNetworkAccessManager(this);
-    QNetworkReply *reply = network_->get(QNetworkRequest(platform_.publicAddressURL));
+    QNetworkRequest request(platform_.publicAddressURL);
+    // Requests that hang would otherwise pile up, one every tick.
+    request.setTransferTimeout(int(platform_.publicAddressTimeLimit.count()));
+    QNetworkReply *reply = network_->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         // A transfer cut short counts as no answer: its body may be part of an address.

@@ -143,16 +143,16 @@ QTimer *NowPlayingSource::addTimer(std::chrono::milliseconds period, void (NowPl
     return timer;
 }
 
-void NowPlayingSource::followWantedKeys()
+void NowPlayingSource::followLinkAndKeys()
 {
-    // Each tick does nothing while its keys are not wanted; its timer would still wake the
-    // process, so it runs only while they are.
+    // Each tick does nothing without a tablet or while its keys are not wanted; its timer
+    // would still wake the process, so it runs only while both hold.
     const std::pair<QTimer *, bool> timers[] = {
         {m_refreshTimer, m_wanted.contains(nowPlayingKey) || m_wanted.contains(musicKey)},
         {m_watchTimer, m_wanted.contains(musicKey)},
     };
     for (const auto &[timer, wanted] : timers) {
-        if (!wanted)
+        if (!m_linked || !wanted)
             timer->stop();
         else if (!timer->isActive())
             timer->start();
@@ -178,8 +178,19 @@ void NowPlayingSource::setWanted(const QSet<QString> &keys)
 {
     const bool added = !(keys - m_wanted).isEmpty();
     m_wanted = keys;
-    followWantedKeys();
+    followLinkAndKeys();
     if (added)
+        refresh();
+}
+
+void NowPlayingSource::setLinked(bool linked)
+{
+    if (linked == m_linked)
+        return;
+    m_linked = linked;
+    followLinkAndKeys();
+    // What was read before the last tablet left is stale by now.
+    if (m_linked)
         refresh();
 }
 

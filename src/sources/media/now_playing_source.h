@@ -43,15 +43,20 @@ public:
     // --- entry operations ----------------------------------------------------------------
     // Reads the players at once when any key is newly wanted.
     void setWanted(const QSet<QString> &keys);
+    // Whether any tablet is linked; the server tells each change. The timers stop when the
+    // last link drops (the wanted keys stay); when a tablet is linked again the players are
+    // read at once, as for a newly wanted key, and the timers start again.
+    void setLinked(bool linked);
     // A button for the player of the current item; nothing while nothing is current.
     void media(const QString &verb);
     void musicCommand(const MusicCommand &command);
 
     // --- timer bodies ----------------------------------------------------------------------
-    // Every 10 s while "nowPlaying" or "music" is wanted, on the streaming player's change,
-    // and shortly after a command.
+    // Every 10 s while a tablet is linked and "nowPlaying" or "music" is wanted, on the
+    // streaming player's change, and shortly after a command.
     void refresh();
-    // Every 4 s while "music" is wanted: the music remote's watch, while Music runs.
+    // Every 4 s while a tablet is linked and "music" is wanted: the music remote's watch,
+    // while Music runs.
     void watchTick();
 
     const QSet<QString> &wanted() const { return m_wanted; }
@@ -71,11 +76,12 @@ private:
     void refreshAfter(std::chrono::milliseconds delay);
     void onWork(std::function<void()> body);
     QTimer *addTimer(std::chrono::milliseconds period, void (NowPlayingSource::*body)());
-    // Runs each timer only while a key its body acts on is wanted.
-    void followWantedKeys();
+    // Runs each timer only while a tablet is linked and a key its body acts on is wanted.
+    void followLinkAndKeys();
 
     NowPlayingPlatform m_platform;
     QSet<QString> m_wanted;
+    bool m_linked = false;
     MusicLibrary *m_library;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_watchTimer = nullptr;

@@ -49,6 +49,15 @@ struct ExtrasRig {
             timer->stop();
     }
 
+    // The server telling whether a tablet is linked; the tests still call the tick bodies
+    // themselves.
+    void link(bool linkedNow)
+    {
+        source->setLinked(linkedNow);
+        for (QTimer *timer : source->timers())
+            timer->stop();
+    }
+
     QStringList kinds() const
     {
         QStringList names;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kest;
@@ -29,9 +31,10 @@ bool ran(const ExtrasRig &rig, const QString &program)
                        [&](const QString &run) { return run.startsWith(program + u' '); });
 }
 
-// Six timers; the application time and the fast tick run always, each keyed one only while
-// its key is wanted (its body would do nothing otherwise, but its wake-ups would cost).
-TEST(ExtrasSource, SixTimersInTheirOrderKeyedOnesWhileWanted)
+// Six timers; the application time runs always, the fast tick while a tablet is linked, each
+// keyed one only while a tablet is linked and its key is wanted (otherwise its body would do
+// nothing, but its wake-ups would cost). The wanted keys outlast the link.
+TEST(ExtrasSource, SixTimersInTheirOrderTheTabletsOnlyWhileOneIsLinked)
 {
     FakeExtrasPlatform fakes;
     ExtrasSource source(fakes.platform());
@@ -50,13 +53,71 @@ TEST(ExtrasSource, SixTimersInTheirOrderKeyedOnesWhileWanted)
         source.wanted = keys;
         source.wantedChanged(previous);
     };
-    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, false, false}));
-    want({"net", "clipboard", "processes"});
-    EXPECT_EQ(running(), (QList<bool>{true, true, true, true, true, false}));
-    want({"backup", "clipboard"});
-    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, true, true}));
-    want({});
-    EXPECT_EQ(running(), (QList<bool>{true, true, false, false, false, false}));
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QList<bool> running;
+    };
+    const Step steps[] = {
+        {"made", [] {}, {true, false, false, false, false, false}},
+        {"keys before any tablet", [&] { want({"net", "clipboard"}); }, {true, false, false, false, false, false}},
+        {"linked", [&] { source.setLinked(true); }, {true, true, true, true, true, false}},
+        {"keys change", [&] { want({"backup", "clipboard"}); }, {true, true, false, false, true, true}},
+        {"the last link drops", [&] { source.setLinked(false); }, {true, false, false, false, false, false}},
+        {"linked again", [&] { source.setLinked(true); }, {true, true, false, false, true, true}},
+        {"no key", [&] { want({}); }, {true, true, false, false, false, false}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(running(), step.running);
+    }
+    source.setLinked(false);
+    EXPECT_EQ(source.wanted, QSet<QString>{}) << "the link changes no key";
+    want({"backup"});
+    source.setLinked(false);
+    EXPECT_EQ(source.wanted, QSet<QString>{"backup"});
+}
+
+// A tablet linked after none was gets fresh figures: each wanted reading runs at once, as
+// when its key is newly wanted; the timers then go on at their periods. A link that
+// stays linked (a second tablet) or drops runs nothing.
+TEST(ExtrasSource, LinkingAgainRunsEachWantedReadingAtOnce)
+{
+    struct Row {
+        QStringList wanted;
+        bool pings, readsBackup;
+    };
+    const Row rows[] = {
+        {{"net"}, true, false},
+        {{"backup", "clipboard"}, false, true},
+        {{"net", "backup", "processes"}, true, true},
+        {{"clipboard", "recent"}, false, false},
+        {{}, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.wanted.join(',').toStdString());
+        ExtrasRig rig;
+        rig.fakes.setToolOutput("ping", "time=3.25 ms");
+        rig.source->wanted = QSet<QString>(row.wanted.cbegin(), row.wanted.cend());
+        rig.link(false);
+        spin(std::chrono::milliseconds(20));
+        EXPECT_TRUE(rig.fakes.toolRuns().isEmpty()) << "nothing runs when nothing changes";
+
+        rig.link(true);
+        if (row.readsBackup)
+            EXPECT_TRUE(waitUntil([&] { return rig.source->extras().backup.has_value(); }));
+        if (row.pings)
+            EXPECT_TRUE(waitUntil([&] { return rig.source->extras().net->pingMs == 3.25; }));
+        rig.link(true);
+        rig.link(false);
+        spin(std::chrono::milliseconds(20));
+        EXPECT_EQ(rig.fakes.toolRuns().size(), row.pings ? 1 : 0) << "once, when the link came";
+        EXPECT_EQ(rig.source->extras().backup.has_value(), row.readsBackup);
+        EXPECT_EQ(rig.fakes.processes->readCount(), 0) << "the processes wait for the fast tick";
+        EXPECT_EQ(rig.fakes.recentQuery->starts, 0);
+        EXPECT_FALSE(rig.source->lastClip()) << "the clipboard waits for its tick";
+    }
 }
 
 // Each keyed tick tests its key before asking whether a tablet is connected, and acts only

@@ -4,6 +4,7 @@
 #include "sources/extras/linux_extras_platform.h"
 #include "sources/extras/net_check.h"
 #include "support/local_http_server.h"
+#include "support/picture_server.h"
 #include "support/wait.h"
 
 #include <QDir>
@@ -291,6 +292,23 @@ TEST(LiveTools, PublicAddressOnlyFromATwoHundredAnswerHoldingAnAddress)
         source.applyPublicIP(before);
         EXPECT_EQ(fetchedAddress(source), row.ip);
     }
+}
+
+// An echo service that takes the request and never answers is given up after the fetch's own
+// limit: the address stays, and the request does not wait on for ever beside the next ones.
+TEST(LiveTools, PublicAddressFetchGivesUpOnAnEchoThatNeverAnswers)
+{
+    PictureServer silent;
+    ASSERT_TRUE(silent.start(PictureServer::Scheme::http));
+    silent.hold(QStringLiteral("/ip"));
+    FakeExtrasPlatform fakes;
+    ExtrasPlatform p = fakes.platform();
+    p.publicAddressURL = silent.address(QStringLiteral("/ip"));
+    p.publicAddressTimeLimit = std::chrono::milliseconds(300);
+    ExtrasSource source(p);
+    source.applyPublicIP(QStringLiteral("198.51.100.1"));
+    EXPECT_EQ(fetchedAddress(source), QStringLiteral("198.51.100.1"));
+    EXPECT_EQ(silent.requestedPaths(), QStringList{QStringLiteral("/ip")}) << "the request was taken";
 }
 
 // Asked when an outage ends and by its own 600 s timer (while "net" is wanted and a tablet

@@ -180,6 +180,15 @@ TEST(PublicAddress, OnlyATwoHundredAnswerHoldingAnAddress)
         {200, "203.0.113", std::nullopt},
         {200, "0x7f.1", std::nullopt},
         {200, "::ffff:203.0.113.7", "::ffff:203.0.113.7"},
+        // Written as Qt writes IPv6 addresses, whatever the echo's spelling.
+        {200, "2001:DB8:0:0:0:0:0:1", "2001:db8::1"},
+        {200, "2001:0db8::0001", "2001:db8::1"},
+        // A public address has no scope; Qt takes any text after '%' as one.
+        {200, "2001:db8::1%Visit evil.example now", std::nullopt},
+        {200, "::1%<b>hi</b>", std::nullopt},
+        {200, "fe80::1%", std::nullopt},
+        {200, "fe80::1%eth0", std::nullopt},
+        {200, "203.0.113.7%1", std::nullopt},
         {200, "203.0.113.7.9", std::nullopt},
         {200, "<html>203.0.113.7</html>", std::nullopt},
         {200, " \n", std::nullopt},

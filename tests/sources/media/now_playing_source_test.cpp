@@ -5,7 +5,7 @@
 #include "sources/media/music_remote_scripts.h"
 #include "sources/media/now_playing_rules.h"
 #include "sources/media/now_playing_source.h"
-#include "sources/media/picture_server.h"
+#include "support/picture_server.h"
 #include "sources/media/player_scripts.h"
 #include "support/png_bytes.h"
 #include "support/wait.h"
@@ -121,6 +121,7 @@ protected:
         source = std::make_unique<NowPlayingSource>(platform);
         source->active = [] { return true; };
         source->send = [this](const Message &m) { sent.append(m); };
+        source->setLinked(true);
     }
 
     // Everything queued so far has run and its messages arrived: a playlists request goes
@@ -224,8 +225,9 @@ TEST_F(NowPlayingSourceTest, NothingIsReadWithoutATabletOrAWantedKey)
 }
 
 // The 10 s refresh runs while "nowPlaying" or "music" is wanted, the 4 s watch while "music"
-// is: otherwise their bodies do nothing, and the timers would only wake the process.
-TEST_F(NowPlayingSourceTest, TimersRunOnlyWhileTheirKeysAreWanted)
+// is, both only while a tablet is linked: otherwise their bodies do nothing, and the timers
+// would only wake the process. The wanted keys outlast the link.
+TEST_F(NowPlayingSourceTest, TimersRunOnlyWhileLinkedAndTheirKeysAreWanted)
 {
     auto running = [&] {
         QList<bool> active;
@@ -238,8 +240,46 @@ TEST_F(NowPlayingSourceTest, TimersRunOnlyWhileTheirKeysAreWanted)
     EXPECT_EQ(running(), (QList<bool>{true, false}));
     source->setWanted({QStringLiteral("music")});
     EXPECT_EQ(running(), (QList<bool>{true, true}));
+    source->setLinked(false);
+    EXPECT_EQ(running(), (QList<bool>{false, false}));
+    EXPECT_EQ(source->wanted(), QSet<QString>{QStringLiteral("music")});
+    source->setWanted({QStringLiteral("nowPlaying")});
+    EXPECT_EQ(running(), (QList<bool>{false, false}));
+    source->setLinked(true);
+    EXPECT_EQ(running(), (QList<bool>{true, false}));
     source->setWanted({QStringLiteral("net")});
     EXPECT_EQ(running(), (QList<bool>{false, false}));
+}
+
+// A tablet linked after none was gets what plays now, read at once, not the record from
+// when the last one left; a link that stays or drops reads nothing.
+TEST_F(NowPlayingSourceTest, LinkingAgainReadsThePlayersAtOnce)
+{
+    spotify->setReading(reading(QStringLiteral("Spotify"), true, 10, 1000));
+    source->setWanted({QStringLiteral("nowPlaying")});
+    settle();
+    ASSERT_EQ(spotify->reads.load(), 1);
+
+    source->setLinked(false);
+    spotify->setReading(reading(QStringLiteral("Spotify"), false, 10, 1000));
+    source->setLinked(false);
+    settle();
+    EXPECT_EQ(spotify->reads.load(), 1);
+
+    source->setLinked(true);
+    source->setLinked(true);
+    settle();
+    EXPECT_EQ(spotify->reads.load(), 2);
+    ASSERT_EQ(nowPlayingSent().size(), 2);
+    ASSERT_TRUE(nowPlayingSent().last());
+    EXPECT_FALSE(nowPlayingSent().last()->playing);
+
+    // Nothing wanted: nothing read.
+    source->setWanted({});
+    source->setLinked(false);
+    source->setLinked(true);
+    settle();
+    EXPECT_EQ(spotify->reads.load(), 2);
 }
 
 TEST_F(NowPlayingSourceTest, SendsOnlyWhenThePlayheadDrifts)

@@ -1,5 +1,5 @@
 #include "fakes/recording_script_runner.h"
-#include "sources/media/picture_server.h"
+#include "support/picture_server.h"
 #include "sources/media/player_artwork.h"
 #include "sources/media/player_scripts.h"
 #include "support/wait.h"

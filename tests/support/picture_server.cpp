@@ -1,4 +1,4 @@
-#include "sources/media/picture_server.h"
+#include "support/picture_server.h"
 
 #include <QFile>
 #include <QProcess>
@@ -75,6 +75,14 @@ bool PictureServer::start(Scheme scheme)
             take(socket);
     });
     return m_tlsServer.listen(QHostAddress::LocalHost, 0);
+}
+
+PictureServer::~PictureServer()
+{
+    // The connections still open are the servers' children, gone only after the members
+    // their handlers use: ended first, while those exist (a held one is still listed).
+    qDeleteAll(m_plainServer.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_tlsServer.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
 }
 
 QUrl PictureServer::address(const QString &path) const

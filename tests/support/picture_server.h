@@ -22,6 +22,8 @@ class PictureServer : public QObject {
 public:
     enum class Scheme { http, https };
 
+    ~PictureServer() override;
+
     // False when the certificates cannot be made here (no openssl).
     bool start(Scheme scheme = Scheme::https);
     quint16 port() const { return m_server->serverPort(); }
