@@ -1,5 +1,7 @@
 #include "protocol/json/writer.h"
 
+#include "protocol/json/base64.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -99,8 +101,10 @@ void Writer::writeText(const QString &v)
 void Writer::writeBytes(const QByteArray &v)
 {
     separate();
+    // Room for the closing of the line too, so a large payload is never moved to grow it.
+    m_out.reserve(m_out.size() + (v.size() + 2) / 3 * 4 + 64);
     m_out.append('"');
-    m_out.append(v.toBase64());
+    appendBase64(m_out, v);
     m_out.append('"');
 }
 
