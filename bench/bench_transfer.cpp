@@ -6,6 +6,10 @@
 // so the machine's drift lands in both; `vs_raw` is the median of the per-pair ratios,
 // `vs_raw_min` and `vs_raw_max` their spread. `helper_cpu_ms_per_MiB` is the CPU time the
 // helper's threads spend per MiB moved: its cost, which a busy machine does not blur.
+// `floor_cpu_ms_per_MiB` beside it is the least that moving can cost on this machine: the
+// same bytes made Base64 a MiB at a time and sealed with AES-128-GCM in 16 KiB records, as
+// TLS does, in this process.
+#include "protocol/json/base64.h"
 #include "protocol/pairing.h"
 #include "protocol/wire.h"
 #include "server/files/linux_file_services.h"
@@ -24,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <ctime>
@@ -162,6 +168,39 @@ private:
     QByteArray header;
 };
 
+// CPU milliseconds a MiB of `payload` takes to be made Base64 and sealed, on this thread;
+// the median of a few passes.
+double floorCpuMsPerMiB(const QByteArray &payload)
+{
+    constexpr qsizetype tlsRecordBytes = 16 * 1024;
+    const unsigned char key[16] = {};
+    unsigned char iv[12] = {};
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    QByteArray encoded;
+    QByteArray sealed(tlsRecordBytes + 16, Qt::Uninitialized);
+    std::vector<double> passes;
+    for (int pass = 0; pass < 5; ++pass) {
+        const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (qsizetype line = 0; line < payload.size(); line += mebibyte) {
+            encoded.resize(0);
+            json::appendBase64(encoded, QByteArrayView(payload).sliced(line, std::min(mebibyte, payload.size() - line)));
+            for (qsizetype record = 0; record < encoded.size(); record += tlsRecordBytes) {
+                int written = 0;
+                ++iv[11];
+                EVP_EncryptInit_ex(context, EVP_aes_128_gcm(), nullptr, key, iv);
+                EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(sealed.data()), &written,
+                                  reinterpret_cast<const unsigned char *>(encoded.constData() + record),
+                                  int(std::min(tlsRecordBytes, encoded.size() - record)));
+                EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(sealed.data()) + written, &written);
+                EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, sealed.data());
+            }
+        }
+        passes.push_back((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1000 * mebibyte / double(payload.size()));
+    }
+    EVP_CIPHER_CTX_free(context);
+    return median(passes);
+}
+
 // The raw link: s_client writing lines of 1 MiB, as the chunks are, to s_server.
 class RawLink {
 public:
@@ -251,7 +290,7 @@ struct LinkedServer {
 // helper's link, negative on failure) for each iteration, and reports the median rates
 // and the median and spread of their per-pair ratio.
 template<class LinkRun>
-void sideBySide(benchmark::State &state, PskServer &tablet, LinkRun linkRun)
+void sideBySide(benchmark::State &state, PskServer &tablet, const QByteArray &payload, LinkRun linkRun)
 {
     RawLink raw;
     if (!raw.ok) {
@@ -282,6 +321,7 @@ void sideBySide(benchmark::State &state, PskServer &tablet, LinkRun linkRun)
     // The helper's CPU time per MiB moved (its threads, not the tablet's reader): what the
     // link costs, whatever else the machine is busy with.
     state.counters["helper_cpu_ms_per_MiB"] = median(helperCpu);
+    state.counters["floor_cpu_ms_per_MiB"] = floorCpuMsPerMiB(payload);
 }
 
 void BM_FetchChunkOverLink(benchmark::State &state)
@@ -293,7 +333,7 @@ void BM_FetchChunkOverLink(benchmark::State &state)
     }
     const qint64 chunks = payloadBytes / mebibyte;
     const QByteArray file(payloadBytes, 'c');
-    sideBySide(state, linked.tablet, [&]() -> double {
+    sideBySide(state, linked.tablet, file, [&]() -> double {
         PreviewData record;
         record.file = file;
         linked.server->sendPreview(record, nullptr);
@@ -319,7 +359,8 @@ void BM_ReadRangeOverLink(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("track.mp3"));
     QFile f(path);
-    if (!linked.ok || !f.open(QIODevice::WriteOnly) || f.write(QByteArray(payloadBytes, 'r')) != payloadBytes) {
+    const QByteArray content(payloadBytes, 'r');
+    if (!linked.ok || !f.open(QIODevice::WriteOnly) || f.write(content) != payloadBytes) {
         state.SkipWithError("no link or no file");
         return;
     }
@@ -333,7 +374,7 @@ void BM_ReadRangeOverLink(benchmark::State &state)
                         .arg(i * mebibyte)
                         .arg(mebibyte)
                         .toLatin1();
-    sideBySide(state, linked.tablet, [&]() -> double {
+    sideBySide(state, linked.tablet, content, [&]() -> double {
         QElapsedTimer timer;
         timer.start();
         const bool arrived = linked.exchange(requests, state.range(0));

@@ -16,12 +16,21 @@ UniqueFd::~UniqueFd()
 
 UniqueFd openRegularFile(const QString &path)
 {
-    // O_NONBLOCK keeps open(2) from waiting for a writer on a pipe; cleared afterwards.
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Looked at before it is opened: opening a device runs its driver (a serial port raises
+    // DTR, which resets many boards) and, in a process without a controlling terminal, a
+    // terminal would become ours.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat checked {};
+    if (::stat(name.constData(), &checked) != 0 || !S_ISREG(checked.st_mode))
+        return UniqueFd();
+    // O_NOCTTY and O_NONBLOCK (no wait for a writer on a pipe) in case the name was given to
+    // something else meanwhile; what was opened must be the file that was looked at.
+    UniqueFd fd(::open(name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid())
         return fd;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != checked.st_dev
+        || opened.st_ino != checked.st_ino)
         return UniqueFd();
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)

@@ -21,8 +21,8 @@ private:
     int m_fd;
 };
 
-// Opens `path` for reading when it is a regular file (links followed). Opening never
-// waits: a pipe or device is refused, not opened.
+// Opens `path` for reading when it is a regular file (links followed). Anything else (a
+// pipe, a device, a terminal) is refused without being opened, and opening never waits.
 UniqueFd openRegularFile(const QString &path);
 
 } // namespace kest

@@ -39,8 +39,10 @@ public:
     virtual void setStateHandler(StateHandler handler) = 0;
     virtual void start() = 0;
     virtual void receive(qsizetype maximumBytes, ReceiveHandler handler) = 0;
-    // Writes in call order, made or not.
-    virtual void write(ByteMaker make) = 0;
+    // Writes in call order, made or not. `heldBytes` is about what the maker keeps until
+    // it is called (the payload of its line), for the bound on what one link may have
+    // waiting.
+    virtual void write(ByteMaker make, qint64 heldBytes) = 0;
     virtual void cancel() = 0;
 };
 

@@ -6,8 +6,8 @@
 
 namespace kest {
 
-SslConnection::SslConnection(QString host, quint16 port, TlsParameters parameters)
-    : worker(new SslSocketWorker(std::move(host), port, std::move(parameters)))
+SslConnection::SslConnection(QString host, quint16 port, TlsParameters parameters, BacklogLimits limits)
+    : worker(new SslSocketWorker(std::move(host), port, std::move(parameters), limits))
 {
     thread.setObjectName(QStringLiteral("wire"));
     worker->moveToThread(&thread);
@@ -54,9 +54,9 @@ void SslConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
     });
 }
 
-void SslConnection::write(ByteMaker make)
+void SslConnection::write(ByteMaker make, qint64 heldBytes)
 {
-    queue([make = std::move(make)](SslSocketWorker &w) mutable { w.write(std::move(make)); });
+    queue([make = std::move(make), heldBytes](SslSocketWorker &w) mutable { w.write(std::move(make), heldBytes); });
 }
 
 void SslConnection::cancel()

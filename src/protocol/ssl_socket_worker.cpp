@@ -23,8 +23,8 @@ constexpr qint64 writeAheadBytes = 256 * 1024;
 
 } // namespace
 
-SslSocketWorker::SslSocketWorker(QString host, quint16 port, TlsParameters parameters)
-    : host(std::move(host)), port(port), parameters(std::move(parameters))
+SslSocketWorker::SslSocketWorker(QString host, quint16 port, TlsParameters parameters, BacklogLimits limits)
+    : host(std::move(host)), port(port), parameters(std::move(parameters)), waiting(limits)
 {
 }
 
@@ -165,12 +165,17 @@ void SslSocketWorker::receive(qsizetype maximumBytes, Connection::ReceiveHandler
     drain(false, std::nullopt);
 }
 
-void SslSocketWorker::write(Connection::ByteMaker make)
+void SslSocketWorker::write(Connection::ByteMaker make, qint64 heldBytes)
 {
     if (ended())
         return;
-    waiting.append(std::move(make));
+    waiting.append(std::move(make), heldBytes);
     writePending();
+    // The tablet links again and gets a fresh snapshot, which is worth more than a backlog.
+    if (waiting.overLimits())
+        fail(QStringLiteral("the tablet does not read: %1 lines (%2 bytes) waiting")
+                 .arg(waiting.lines())
+                 .arg(waiting.bytes()));
 }
 
 void SslSocketWorker::writePending()
@@ -185,7 +190,7 @@ void SslSocketWorker::writePending()
                 currentOffset = 0;
                 return;
             }
-            current = waiting.takeFirst()();
+            current = waiting.makeNext();
             currentOffset = 0;
             continue;
         }

@@ -2,9 +2,9 @@
 
 #include "protocol/connection.h"
 #include "protocol/tls_parameters.h"
+#include "protocol/write_backlog.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -18,13 +18,13 @@ namespace kest {
 // of its calls on the "wire" thread it lives in.
 class SslSocketWorker : public QObject {
 public:
-    SslSocketWorker(QString host, quint16 port, TlsParameters parameters);
+    SslSocketWorker(QString host, quint16 port, TlsParameters parameters, BacklogLimits limits);
     ~SslSocketWorker() override;
 
     void setStateHandler(Connection::StateHandler handler);
     void start();
     void receive(qsizetype maximumBytes, Connection::ReceiveHandler handler);
-    void write(Connection::ByteMaker make);
+    void write(Connection::ByteMaker make, qint64 heldBytes);
     void cancel();
 
 private:
@@ -51,7 +51,7 @@ private:
     Connection::ReceiveHandler receiveHandler;
     QByteArray readBuffer;
     // Writes not yet made, and the one being handed to the socket.
-    QList<Connection::ByteMaker> waiting;
+    WriteBacklog waiting;
     QByteArray current;
     qsizetype currentOffset = 0;
     ConnectionState state = ConnectionState::setup;

@@ -1,6 +1,7 @@
 #include "protocol/wire.h"
 
 #include "protocol/heap_release.h"
+#include "protocol/json/held_bytes.h"
 #include "protocol/line_cutter.h"
 #include "protocol/model/envelope.h"
 
@@ -106,17 +107,20 @@ void Wire::start()
 
 void Wire::send(const Message &message)
 {
-    connection->write([message] { return encodeEnvelopeLine(message).value_or(QByteArray()); });
+    connection->write([message] { return encodeEnvelopeLine(message).value_or(QByteArray()); },
+                      json::heldBytes(message));
 }
 
-void Wire::sendMade(std::function<Message()> make)
+void Wire::sendMade(qint64 heldBytes, std::function<Message()> make)
 {
-    connection->write([make = std::move(make)] { return encodeEnvelopeLine(make()).value_or(QByteArray()); });
+    connection->write([make = std::move(make)] { return encodeEnvelopeLine(make()).value_or(QByteArray()); },
+                      heldBytes);
 }
 
 void Wire::sendLine(QByteArray line)
 {
-    connection->write([line = std::move(line)] { return line; });
+    const qint64 size = line.size();
+    connection->write([line = std::move(line)] { return line; }, size);
 }
 
 void Wire::cancel()

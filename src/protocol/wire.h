@@ -43,7 +43,8 @@ public:
     void send(const Message &message);
     // The same for the message `make` gives, made there too: what it captures
     // lives until then, so the message may view bytes the capture holds.
-    void sendMade(std::function<Message()> make);
+    // `heldBytes` is about the payload the message will carry.
+    void sendMade(qint64 heldBytes, std::function<Message()> make);
     // An envelope line already encoded, for a message that goes to several links.
     void sendLine(QByteArray line);
     void cancel();

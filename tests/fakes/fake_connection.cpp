@@ -21,12 +21,13 @@ void FakeConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
     receiveHandler = std::move(handler);
 }
 
-void FakeConnection::write(ByteMaker make)
+void FakeConnection::write(ByteMaker make, qint64 heldBytes)
 {
     if (holding) {
-        held.append(std::move(make));
+        held.append({std::move(make), heldBytes});
         return;
     }
+    writtenHeldBytes.append(heldBytes);
     if (QByteArray bytes = make(); !bytes.isEmpty())
         writes.append(std::move(bytes));
 }
@@ -34,8 +35,8 @@ void FakeConnection::write(ByteMaker make)
 void FakeConnection::releaseWrites()
 {
     holding = false;
-    for (ByteMaker &make : std::exchange(held, {}))
-        write(std::move(make));
+    for (auto &[make, heldBytes] : std::exchange(held, {}))
+        write(std::move(make), heldBytes);
 }
 
 void FakeConnection::cancel()

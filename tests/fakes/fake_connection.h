@@ -16,7 +16,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void start() override;
     void receive(qsizetype maximumBytes, ReceiveHandler handler) override;
-    void write(ByteMaker make) override;
+    void write(ByteMaker make, qint64 heldBytes) override;
     void cancel() override;
 
     // The peer's side. Bytes arrive in reads of at most the armed maximum; the
@@ -34,6 +34,8 @@ public:
     bool receiving() const { return bool(receiveHandler); }
     int cancelCalls() const { return cancels; }
     const QList<QByteArray> &written() const { return writes; }
+    // What each write said its maker held, in the order they were made.
+    const QList<qint64> &heldBytes() const { return writtenHeldBytes; }
 
 private:
     void deliver(const QByteArray &bytes, bool finished, const std::optional<QString> &error);
@@ -44,7 +46,8 @@ private:
     int startCalls = 0;
     int cancels = 0;
     QList<QByteArray> writes;
-    QList<ByteMaker> held;
+    QList<qint64> writtenHeldBytes;
+    QList<std::pair<ByteMaker, qint64>> held;
     bool holding = false;
 };
 

@@ -20,6 +20,7 @@ public:
 
     bool start();
     quint16 port() const { return listenPort; }
+    qint64 processId() const { return process.processId(); }
 
     void send(const QByteArray &bytes);
     // Closing the server's input ends the connection with a TLS close.

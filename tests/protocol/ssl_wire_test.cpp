@@ -98,7 +98,7 @@ TEST_F(SslWireTest, LargeLinesLeaveWholeAndInOrderMadeOnTheLinksOwnThread)
         const QString device = QString(i % 2 ? 10 : 3'000'000, QChar(u'a' + i));
         if (i == 2)
             ASSERT_TRUE(waitForEvent("state:ready"));
-        wire->sendMade([&mutex, &makers, device] {
+        wire->sendMade(device.size(), [&mutex, &makers, device] {
             std::lock_guard lock(mutex);
             makers.append(QThread::currentThread()->objectName());
             return Message(msg::Hello{device});

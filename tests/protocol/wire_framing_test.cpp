@@ -191,5 +191,35 @@ TEST_F(WireFramingTest, SendWritesOneEnvelopeLineReadyOrNot)
                                                         R"({"v":1,"msg":{"result":{"ok":true,"reason":"a\nb"}}})" "\n"}));
 }
 
+// Each write tells the connection about what its maker keeps until the line is made: the
+// message's payload, which bounds what a link that is not read may have waiting.
+TEST_F(WireFramingTest, EachWriteSaysAboutHowMuchItsMakerHolds)
+{
+    PreviewData preview;
+    preview.path = preview.name = QStringLiteral("a.pdf");
+    preview.file = QByteArray(1'000'000, 'f');
+    preview.image = QByteArray(200'000, 'i');
+    QList<AppInfo> apps(3);
+    for (AppInfo &app : apps)
+        app.icon = QByteArray(50'000, 'p');
+    const QByteArray line(123'456, 'l');
+
+    wire->send(msg::PreviewData{preview});
+    wire->send(msg::AppList{apps});
+    wire->send(msg::Ping{});
+    wire->sendLine(line);
+    wire->sendMade(777'000, [] { return Message(msg::Pong{}); });
+
+    const QList<qint64> held = connection->heldBytes();
+    ASSERT_EQ(held.size(), 5);
+    EXPECT_GE(held[0], 1'200'000);
+    EXPECT_LT(held[0], 1'201'000);
+    EXPECT_GE(held[1], 150'000);
+    EXPECT_LT(held[1], 151'000);
+    EXPECT_LT(held[2], 100);
+    EXPECT_EQ(held[3], line.size());
+    EXPECT_EQ(held[4], 777'000);
+}
+
 } // namespace
 } // namespace kest

@@ -1,5 +1,8 @@
 #include "protocol/json/writer.h"
 
+#include "protocol/json/base64.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -99,8 +102,13 @@ void Writer::writeText(const QString &v)
 void Writer::writeBytes(const QByteArray &v)
 {
     separate();
+    // Room for the closing of the line too, so a large payload is never moved to grow it;
+    // grown by at least half, so that many small payloads (icons) do not move it each time.
+    const qsizetype needed = m_out.size() + (v.size() + 2) / 3 * 4 + 64;
+    if (needed > m_out.capacity())
+        m_out.reserve(std::max(needed, m_out.capacity() + m_out.capacity() / 2));
     m_out.append('"');
-    m_out.append(v.toBase64());
+    appendBase64(m_out, v);
     m_out.append('"');
 }
 

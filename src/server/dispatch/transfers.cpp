@@ -62,7 +62,7 @@ void Server::fetchChunk(const QString &id, qint64 offset, qint64 length, Wire &l
     const qint64 end = std::min(offset + count, size);
     // Cut and encoded on the link's thread, from the transfer's own bytes: the capture
     // keeps them alive even when this chunk ends the transfer.
-    link.sendMade([id, offset, count = end - offset, data = found->data]() -> Message {
+    link.sendMade(end - offset, [id, offset, count = end - offset, data = found->data]() -> Message {
         return msg::Chunk{id, offset, QByteArray::fromRawData(data.constData() + offset, count)};
     });
     if (end == size)

@@ -47,8 +47,8 @@ void EndpointConnection::resolved(std::optional<ServiceAddress> address)
         pendingReceive.reset();
         inner->receive(maximumBytes, std::move(handler));
     }
-    for (ByteMaker &make : pendingWrites)
-        inner->write(std::move(make));
+    for (auto &[make, heldBytes] : pendingWrites)
+        inner->write(std::move(make), heldBytes);
     pendingWrites.clear();
 }
 
@@ -60,12 +60,12 @@ void EndpointConnection::receive(qsizetype maximumBytes, ReceiveHandler handler)
         pendingReceive.emplace(maximumBytes, std::move(handler));
 }
 
-void EndpointConnection::write(ByteMaker make)
+void EndpointConnection::write(ByteMaker make, qint64 heldBytes)
 {
     if (inner)
-        inner->write(std::move(make));
+        inner->write(std::move(make), heldBytes);
     else if (!ended)
-        pendingWrites.append(std::move(make));
+        pendingWrites.append({std::move(make), heldBytes});
 }
 
 void EndpointConnection::cancel()

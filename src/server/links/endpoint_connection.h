@@ -26,7 +26,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void start() override;
     void receive(qsizetype maximumBytes, ReceiveHandler handler) override;
-    void write(ByteMaker make) override;
+    void write(ByteMaker make, qint64 heldBytes) override;
     void cancel() override;
 
 private:
@@ -38,7 +38,7 @@ private:
     const Opener open;
     StateHandler stateHandler;
     std::optional<std::pair<qsizetype, ReceiveHandler>> pendingReceive;
-    QList<ByteMaker> pendingWrites;
+    QList<std::pair<ByteMaker, qint64>> pendingWrites;
     std::unique_ptr<PendingResolve> resolution;
     std::shared_ptr<Connection> inner;
     bool started = false;
