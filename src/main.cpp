@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "app/translations.h"
 #include "platform/linux/display_session.h"
+#include "platform/linux/glib_types.h"
 #include "protocol/heap_release.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 int main(int argc, char *argv[])
 {
     kest::heap::configureHeap();
+    kest::registerGLibTypesBeforeThreads();
     // The platform plugin is asked for on the command line rather than in the environment,
     // so the programs the helper starts still make their own choice.
     QByteArray plugins = kest::qtPlatformPlugins(kest::DisplaySession::current());
