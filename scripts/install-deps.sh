@@ -44,6 +44,8 @@ packages=(
   # a Wayland session: a compositor nested in Xvfb with XWayland beside it, a native Wayland
   # clipboard client, and Qt's Wayland plugin (which the helper chooses not to use there)
   weston xwayland wl-clipboard qt6-wayland
+  # the threads' stacks of a helper that a test waited for in vain
+  gdb
 )
 
 missing=()

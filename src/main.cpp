@@ -4,6 +4,7 @@
 #include "app/shell.h"
 #include "app/translations.h"
 #include "platform/linux/display_session.h"
+#include "platform/linux/glib_types.h"
 #include "platform/linux/syslog_system_log.h"
 #include "protocol/heap_release.h"
 
@@ -19,6 +20,7 @@
 int main(int argc, char *argv[])
 {
     kest::heap::configureHeap();
+    kest::registerGLibTypesBeforeThreads();
     // The platform plugin is asked for on the command line rather than in the environment,
     // so the programs the helper starts still make their own choice.
     const kest::DisplaySession session = kest::DisplaySession::current();

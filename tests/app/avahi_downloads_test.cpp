@@ -104,7 +104,8 @@ TEST(AvahiHelperDownloads, WantedDownloadsAndRecentFilesReachTheTablet)
 
     // Link ready: both lists go out, empty as nothing is wanted yet.
     ASSERT_TRUE(waitUntil([&] { return tablet.anyLine(0, "musicApp"); }, 60s))
-        << tablet.shown.toStdString() << tablet.script.readAllStandardError().toStdString();
+        << tablet.shown.toStdString() << tablet.script.readAllStandardError().toStdString()
+        << helpers.runningStacks();
     EXPECT_TRUE(tablet.anyLine(0, "recentFiles", R"("_0":[])"));
     EXPECT_TRUE(tablet.anyLine(0, "downloads", R"("_0":[])"));
 

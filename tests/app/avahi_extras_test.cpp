@@ -51,7 +51,8 @@ TEST(AvahiHelperExtras, WantedProcessesAndAnOutsideCopyReachTheTablet)
     helpers.writePreferences("[General]\npairingCode=" + code + "\n");
     helpers.setEnvironment(QStringLiteral("DISPLAY"), display.display());
     helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s))
+        << helpers.runningStacks();
 
     // A newly wanted key waits for the next 3 s tick, and its reading leaves with the one after.
     const qsizetype before = tablet.lines().size();

@@ -38,7 +38,8 @@ TEST(AvahiHelper, FindsTheTabletLinksPushesStatusAndSetsTheVolume)
     helpers.start();
 
     // The ready snapshot and the pushes after it end with the music-app state.
-    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s))
+        << helpers.runningStacks();
     EXPECT_EQ(tablet.kinds().mid(0, 4), (QStringList{"appList", "usage", "runningApps", "status"}));
     const int statuses = tablet.count(QStringLiteral("status"));
     EXPECT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("status")) >= statuses + 2; }, 15s));

@@ -84,7 +84,8 @@ TEST(AvahiHelperQuit, SigtermEndsALinkedBusyHelperPromptlyAndLeavesNothingBehind
 
     helpers.writePreferences("[General]\npairingCode=" + code + "\n");
     QProcess &helper = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return tablet.count(QStringLiteral("musicApp")) >= 1; }, 60s))
+        << helpers.runningStacks();
 
     // Busy: the processes are listed every few seconds, and a thumbnail is being made.
     tablet.send(R"({"v":1,"msg":{"want":{"_0":["processes"]}}})");
@@ -104,7 +105,7 @@ TEST(AvahiHelperQuit, SigtermEndsALinkedBusyHelperPromptlyAndLeavesNothingBehind
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(helper.processId()), SIGTERM);
-    ASSERT_TRUE(helper.waitForFinished(10000));
+    ASSERT_TRUE(Helpers::finishes(helper, 10s));
     const qint64 exitMs = clock.elapsed();
     RecordProperty("exitAfterSigtermMs", int(exitMs));
     EXPECT_LT(exitMs, 2000);

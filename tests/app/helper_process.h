@@ -6,9 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <string>
 
 #include <unistd.h>
 
@@ -67,12 +71,80 @@ public:
         return *p;
     }
 
-    // Whether a running copy holds the name: the socket takes a connection.
+    // Whether a running copy holds the name: the socket takes a connection. It listens
+    // before the copy's event loop runs.
     bool nameIsHeld() const
     {
         QLocalSocket probe;
         probe.connectToServer(socketPath());
         return probe.waitForConnected(1000);
+    }
+
+    // Whether the copy holding the name runs its event loop: it closes a connection that
+    // asks for something other than "quit", which only its running loop does.
+    bool loopRuns() const
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath());
+        if (!probe.waitForConnected(1000))
+            return false;
+        probe.write("hello");
+        return probe.waitForDisconnected(5000);
+    }
+
+    // Waits until `copy` holds the name and runs its event loop; a copy that does not within
+    // the limit fails with the stacks of its threads.
+    ::testing::AssertionResult waitUntilRunning(const QProcess &copy,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(60)) const
+    {
+        if (waitUntil([&] { return copy.state() != QProcess::Running || loopRuns(); }, limit)
+            && copy.state() == QProcess::Running)
+            return ::testing::AssertionSuccess();
+        if (copy.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "the helper ended before its event loop ran";
+        return ::testing::AssertionFailure() << "the helper's event loop did not run within " << limit.count()
+                                             << " ms; its threads:\n"
+                                             << threadStacks(copy.processId());
+    }
+
+    // Waits until `copy` has ended; one still running after the limit fails with the stacks
+    // of its threads.
+    static ::testing::AssertionResult finishes(QProcess &copy, std::chrono::milliseconds limit)
+    {
+        if (copy.waitForFinished(int(limit.count())) || copy.state() == QProcess::NotRunning)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the helper did not end within " << limit.count()
+                                             << " ms; its threads:\n"
+                                             << threadStacks(copy.processId());
+    }
+
+    // The stacks of every copy still running, for a wait on them that timed out.
+    std::string runningStacks() const
+    {
+        std::string stacks;
+        for (const QProcess *p : started_)
+            if (p->state() == QProcess::Running)
+                stacks += "helper " + std::to_string(p->processId()) + ":\n" + threadStacks(p->processId());
+        return stacks;
+    }
+
+    // The stacks of a process's threads, as gdb prints them.
+    static std::string threadStacks(qint64 pid)
+    {
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                          QStringLiteral("-nx"), QStringLiteral("-ex"),
+                                          QStringLiteral("thread apply all bt")});
+        if (!gdb.waitForStarted(10000))
+            return "(no stacks: gdb could not be started)\n";
+        if (!gdb.waitForFinished(120000))
+            gdb.kill();
+        std::string stacks;
+        for (const QByteArray &line : gdb.readAll().split('\n'))
+            if (line.startsWith("Thread ") || line.startsWith('#'))
+                stacks += line.toStdString() + '\n';
+        return stacks.empty() ? "(gdb printed no stacks)\n" : stacks;
     }
 
     // Writes the helper's preferences file.

@@ -1,5 +1,6 @@
 #include "app/login_item.h"
 #include "fakes/fake_preferences.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -8,12 +9,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace kest {
 namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
 
 TEST(LoginItem, OnlyAProgramBelowTheInstallPrefixRegisters)
 {
@@ -191,11 +194,15 @@ TEST(LoginItem, ValidatorAcceptsAndLauncherRunsAStrangePathOnce)
     launch.start(gio, {QStringLiteral("launch"), entry});
     ASSERT_TRUE(launch.waitForFinished(30000));
     EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
-    QFile ran(record);
-    for (int i = 0; i < 100 && !ran.exists(); ++i)
-        QThread::msleep(50);
-    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(ran.readAll()), program + QLatin1Char('\n'));
+    // The shell makes the file for ">>" before printf writes to it: wait for a whole line.
+    auto recorded = [&] {
+        QFile ran(record);
+        return ran.open(QIODevice::ReadOnly) ? ran.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(waitUntil([&] { return recorded().endsWith('\n'); }, 30s))
+        << "the launched program wrote no whole line to " << record.toStdString() << " within 30 s; it holds ["
+        << recorded().toStdString() << "]";
+    EXPECT_EQ(QString::fromUtf8(recorded()), program + QLatin1Char('\n'));
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("pwned2"))));
 }

@@ -36,11 +36,11 @@ TEST(PrivatePreferences, AHandWrittenFileWithACodeIsPrivateAfterStartUp)
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
 
     QProcess &helper = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << "started";
+    ASSERT_TRUE(helpers.waitUntilRunning(helper)) << "started";
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(modeOf(folder), 0700u);
     helper.terminate();
-    EXPECT_TRUE(helper.waitForFinished(10000));
+    EXPECT_TRUE(Helpers::finishes(helper, 10s));
 }
 
 } // namespace

@@ -30,11 +30,11 @@ TEST(QuitSignals, EachEndSignalQuitsTheHelperWithStatusZero)
         Helpers helpers;
         // Whatever the test runner ignores (a shell's background job ignores SIGINT).
         QProcess &helper = helpers.start([number] { ::signal(number, SIG_DFL); });
-        ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << number;
+        ASSERT_TRUE(helpers.waitUntilRunning(helper)) << number;
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(helper.processId()), number);
-        ASSERT_TRUE(helper.waitForFinished(10000)) << number;
+        ASSERT_TRUE(Helpers::finishes(helper, 10s)) << number;
         EXPECT_LT(clock.elapsed(), 2000) << number;
         EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << number;
         EXPECT_EQ(helper.exitCode(), 0) << number;
@@ -47,11 +47,11 @@ TEST(QuitSignals, AHangupIgnoredAtStartStaysIgnored)
 {
     Helpers helpers;
     QProcess &helper = helpers.start([] { ::signal(SIGHUP, SIG_IGN); });
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(helper));
     ::kill(pid_t(helper.processId()), SIGHUP);
     EXPECT_FALSE(helper.waitForFinished(500)) << "a hangup ended the helper";
     ::kill(pid_t(helper.processId()), SIGTERM);
-    ASSERT_TRUE(helper.waitForFinished(10000));
+    ASSERT_TRUE(Helpers::finishes(helper, 10s));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0);
 }
@@ -63,11 +63,11 @@ TEST(QuitSignals, QuittingDuringTheApplicationScanIsPrompt)
     Helpers helpers;
     installApplicationsWithLargeIcons(helpers.dataHome(), 150);
     QProcess &helper = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(helper));
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(helper.processId()), SIGTERM);
-    ASSERT_TRUE(helper.waitForFinished(30000));
+    ASSERT_TRUE(Helpers::finishes(helper, 30s));
     RecordProperty("exitDuringScanMs", int(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
@@ -100,15 +100,17 @@ TEST(QuitSignals, AKeyringThatNeverAnswersDoesNotHoldTheEnd)
     helpers.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
     QProcess &helper = helpers.start([] { ::signal(SIGTERM, SIG_DFL); });
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(helper));
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(helper.processId()), SIGTERM);
-    ASSERT_TRUE(helper.waitForFinished(30000));
+    ASSERT_TRUE(Helpers::finishes(helper, 30s));
     RecordProperty("exitWithSilentKeyringMs", int(clock.elapsed()));
     std::printf("exit with a silent keyring: %lld ms after SIGTERM\n", static_cast<long long>(clock.elapsed()));
-    // The keyring's own limit is 5 s a call: only a helper that waits for it comes near.
-    EXPECT_LT(clock.elapsed(), 4500);
+    // The keyring's own limit is 5 s a call, and the read of the code makes two: a helper
+    // that waits for them takes 10 s; one that does not ends in well under a second, and
+    // in a few seconds on a machine loaded to the full.
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0);
 }

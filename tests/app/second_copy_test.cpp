@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,13 +24,13 @@ TEST(SecondCopy, TheOlderHelperQuitsCleanlyAndTheNewerStays)
 {
     Helpers helpers;
     QProcess &first = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << "the first copy started";
+    ASSERT_TRUE(helpers.waitUntilRunning(first)) << "the first copy started";
 
     QProcess &second = helpers.start();
-    ASSERT_TRUE(first.waitForFinished(30000)) << "the first copy was asked to quit";
+    ASSERT_TRUE(Helpers::finishes(first, 30s)) << "the first copy was asked to quit";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(second));
     EXPECT_EQ(second.state(), QProcess::Running);
 
     // A copy that was killed leaves its socket behind; the next one replaces it.
@@ -37,10 +38,10 @@ TEST(SecondCopy, TheOlderHelperQuitsCleanlyAndTheNewerStays)
     ASSERT_TRUE(second.waitForFinished(10000));
     ASSERT_TRUE(QFileInfo::exists(helpers.socketPath()));
     QProcess &third = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(third));
     EXPECT_EQ(third.state(), QProcess::Running);
     ::kill(pid_t(third.processId()), SIGTERM);
-    ASSERT_TRUE(third.waitForFinished(10000));
+    ASSERT_TRUE(Helpers::finishes(third, 10s));
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit) << "SIGTERM runs the helper's own quit";
     EXPECT_EQ(third.exitCode(), 0);
 }
@@ -52,17 +53,18 @@ TEST(SecondCopy, LaunchesAtOnceLeaveOneCopyThatAnswersTheNext)
 {
     Helpers helpers;
     QProcess &first = helpers.start();
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s)) << "the first copy started";
+    ASSERT_TRUE(helpers.waitUntilRunning(first)) << "the first copy started";
 
     QList<QProcess *> together;
     for (int launch = 0; launch < 3; ++launch)
         together.append(&helpers.start());
-    ASSERT_TRUE(first.waitForFinished(30000)) << "the first copy was asked to quit";
+    ASSERT_TRUE(Helpers::finishes(first, 30s)) << "the first copy was asked to quit";
     const auto running = [&] {
         return std::count_if(together.begin(), together.end(),
                              [](QProcess *p) { return p->state() != QProcess::NotRunning; });
     };
-    ASSERT_TRUE(waitUntil([&] { return running() == 1; }, 60s)) << running() << " of the three copies still run";
+    ASSERT_TRUE(waitUntil([&] { return running() == 1; }, 60s))
+        << running() << " of the three copies still run\n" << helpers.runningStacks();
     QProcess *left = *std::find_if(together.begin(), together.end(),
                                    [](QProcess *p) { return p->state() != QProcess::NotRunning; });
     for (QProcess *p : std::as_const(together)) {
@@ -71,13 +73,29 @@ TEST(SecondCopy, LaunchesAtOnceLeaveOneCopyThatAnswersTheNext)
             EXPECT_EQ(p->exitCode(), 0);
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+    ASSERT_TRUE(helpers.waitUntilRunning(*left));
 
     QProcess &fourth = helpers.start();
-    ASSERT_TRUE(left->waitForFinished(30000)) << "the copy left was reachable";
+    ASSERT_TRUE(Helpers::finishes(*left, 30s)) << "the copy left was reachable";
     EXPECT_EQ(left->exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
-    EXPECT_EQ(fourth.state(), QProcess::Running);
+    ASSERT_TRUE(helpers.waitUntilRunning(fourth));
+}
+
+// The tests count a copy as started once its event loop runs, not once its socket listens
+// (which it does before): a copy that never reaches its loop fails the wait, with its stacks.
+TEST(SecondCopy, ACopyWhoseLoopDoesNotRunIsNotCountedAsStarted)
+{
+    Helpers helpers;
+    QProcess &copy = helpers.start();
+    ASSERT_TRUE(helpers.waitUntilRunning(copy));
+    ::kill(pid_t(copy.processId()), SIGSTOP);
+    EXPECT_TRUE(helpers.nameIsHeld()) << "the socket still takes connections";
+    const ::testing::AssertionResult running = helpers.waitUntilRunning(copy, 3s);
+    EXPECT_FALSE(running);
+    EXPECT_THAT(running.message(), ::testing::HasSubstr("in main"));
+    ::kill(pid_t(copy.processId()), SIGCONT);
+    ::kill(pid_t(copy.processId()), SIGTERM);
+    EXPECT_TRUE(Helpers::finishes(copy, 10s));
 }
 
 // The application scan (and the other workers) must be over before the application object
@@ -89,9 +107,9 @@ TEST(SecondCopy, AnOlderHelperAskedToQuitWhileScanningApplicationsExitsCleanly)
         Helpers helpers;
         installApplicationsWithLargeIcons(helpers.dataHome(), 40);
         QProcess &first = helpers.start();
-        ASSERT_TRUE(waitUntil([&] { return helpers.nameIsHeld(); }, 30s));
+        ASSERT_TRUE(helpers.waitUntilRunning(first));
         helpers.start();
-        ASSERT_TRUE(first.waitForFinished(60000)) << "round " << round;
+        ASSERT_TRUE(Helpers::finishes(first, 60s)) << "round " << round;
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << "round " << round;
         EXPECT_EQ(first.exitCode(), 0) << "round " << round;
     }

@@ -118,12 +118,14 @@ TEST_F(AvahiLinks, FakeTabletScriptShowsWhatTheHelperSends)
                                           QString::fromLatin1(build::pairingSalt), code.toLower()});
     server->startBrowsing();
     QByteArray shown;
+    // The script derives the key (200,000 rounds) and starts its publisher and TLS server
+    // before the helper can link: a loaded machine takes many seconds for that alone.
     const bool complete = waitUntil(
         [&] {
             shown += script.readAllStandardOutput();
             return shown.contains("musicApp\n");
         },
-        20s);
+        60s);
     script.terminate();
     script.waitForFinished(10000);
     ASSERT_TRUE(complete) << shown.toStdString() << script.readAllStandardError().toStdString();

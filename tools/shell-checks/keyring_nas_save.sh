@@ -1,21 +1,15 @@
 #!/usr/bin/env bash
 # Saving the NAS form stores the password in a real Secret Service and nowhere else:
 #   tools/shell-checks/keyring_nas_save.sh <nas_save_probe>
-# Starts a private session bus with an unlocked gnome-keyring, saves through the NAS window,
-# reads the password back with secret-tool and searches the configuration folder for it.
+# Runs in secret-session.sh's throw-away home, on its private session bus with an unlocked
+# gnome-keyring (and no system bus), saves through the NAS window, reads the password back
+# with secret-tool and searches the configuration folder for it.
 set -euo pipefail
-probe=$(realpath "$1")
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/run"
-chmod 700 "$home/run"
-# A private runtime folder too: the keyring daemon's control socket lives there, and a
-# shared one would meet another test's daemon.
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-       XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" PROBE="$probe"
-exec dbus-run-session -- bash -c '
+here=$(dirname "$(realpath "$0")")
+PROBE=$(realpath "$1")
+export PROBE
+sh "$here/../../tests/platform/data/secret-session.sh" keyring bash -c '
 set -euo pipefail
-echo -n test-unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 password=" pw with spaces and \$HOME "
 "$PROBE" "$XDG_CONFIG_HOME" " 127.0.0.1:9 " tester "$password"
 stored=$(secret-tool lookup service com.tarnex.morvanel.nas account tester)

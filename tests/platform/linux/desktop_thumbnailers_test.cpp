@@ -75,7 +75,8 @@ protected:
 
 TEST_F(ThumbnailerRun, RunsWithoutAShellAndReadsTheOutput)
 {
-    const DesktopThumbnailers thumbnailers({tmp.filePath(QStringLiteral("thumbnailers"))}, 10000);
+    // A limit only a fault reaches: the Python thumbnailer starts slowly on a loaded machine.
+    const DesktopThumbnailers thumbnailers({tmp.filePath(QStringLiteral("thumbnailers"))}, 60000);
     ASSERT_EQ(thumbnailers.entries().size(), 2); // the entry whose tool is missing is skipped
 
     // A name a shell would run.

@@ -58,7 +58,7 @@ TEST(ExtrasClipboardOnDisplay, ALargePictureArrivesAsJpegOnWhite)
     runServing(QStringLiteral("xclip"),
                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png")},
                png);
-    rig.pollUntilSent(std::chrono::seconds(10));
+    rig.pollUntilSent(std::chrono::seconds(30));
     ASSERT_EQ(rig.kinds(), QStringList{"clipboard"});
     const Clip clip = rig.sentOf<msg::Clipboard>().first().value;
     ASSERT_TRUE(clip.image);
@@ -99,7 +99,8 @@ TEST(ExtrasClipboardX11, RunsTheDisplayCasesOnAPrivateXServer)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=ExtrasClipboardOnDisplay.*")});
-    ASSERT_TRUE(child.waitForFinished(90'000));
+    // Within ctest's 120 s: the large picture's drawing and conversion take long when loaded.
+    ASSERT_TRUE(child.waitForFinished(110'000)) << child.readAll().constData();
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();

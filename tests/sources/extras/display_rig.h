@@ -8,18 +8,26 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 namespace kest::test {
 
 // Runs a tool while the event loop turns, so that the helper can serve the clipboard to it.
+// The limit is one only a fault reaches: drawing a large picture takes seconds of CPU, which
+// a loaded machine stretches many times over.
 inline QByteArray runServing(const QString &program, const QStringList &arguments, const QByteArray &input = {})
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << program.toStdString() << " did not start";
         return {};
+    }
     process.write(input);
     process.closeWriteChannel();
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60)))
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(u' ').toStdString()
+                      << " did not end within 60 s";
     return process.readAllStandardOutput();
 }
 
