@@ -17,7 +17,7 @@
 
 // What one link may have waiting when its tablet stops reading.
 
-namespace kest {
+namespace kest::link_backlog {
 namespace {
 
 using namespace std::chrono_literals;
@@ -171,4 +171,4 @@ TEST_F(LinkBacklog, EndingALinkWithLinesWaitingLetsThemGoUnmade)
 }
 
 } // namespace
-} // namespace kest
+} // namespace kest::link_backlog
