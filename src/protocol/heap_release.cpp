@@ -33,6 +33,9 @@ QTimer &releaseTimer()
 
 void configureHeap()
 {
+    // The two marks go together: setting either one stops the allocator from moving
+    // both, so one left at its default of 128 KiB would hand every megabyte piece back to
+    // the system and take it again, three to ten times the CPU per MiB moved.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, int(largeBlockBytes));
     mallopt(M_TRIM_THRESHOLD, int(keptTopBytes));
