@@ -105,10 +105,10 @@ TEST(SetupQuit, TheHelperEndedWithTheWizardOpenLeavesSetupBegun)
             .toStdString();
     };
     const std::string begun = "setupStarted=true setupDone=false";
-    ASSERT_TRUE(test::waitUntil([&] { return setupFlags() == begun; }, 60s)) << "the wizard opened: " << setupFlags();
+    ASSERT_TRUE(test::waitUntil([&] { return setupFlags() == begun; }, 60s)) << "the wizard opened: " << setupFlags() << "\n" << helpers.runningStacks();
 
     ::kill(pid_t(helper.processId()), SIGTERM);
-    ASSERT_TRUE(helper.waitForFinished(30000));
+    ASSERT_TRUE(test::Helpers::finishes(helper, 30s));
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(helper.exitCode(), 0);
     EXPECT_EQ(setupFlags(), begun);
