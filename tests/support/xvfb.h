@@ -6,13 +6,15 @@
 
 namespace kest::test {
 
-// A private X server for one test; it picks a free display number itself.
+// A private X server for one test; it picks a free display number itself. It never resets:
+// by default an X server resets when its last client leaves and refuses connections for that
+// moment, so a test's second client (after a tool that moved the pointer) would be turned away.
 class Xvfb
 {
 public:
     Xvfb()
     {
-        process_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+        process_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24"});
         QElapsedTimer clock;
         clock.start();
         while (!process_.canReadLine() && clock.elapsed() < 30000 && process_.state() != QProcess::NotRunning)

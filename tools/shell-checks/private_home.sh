@@ -13,8 +13,9 @@ check_on_xvfb() {
   export HELPER OUT PRIVATE_HOME SHELL_CHECKS
   mkdir -p "$PRIVATE_HOME"/{config/Kestovar,data,cache,runtime,home}
   chmod 700 "$PRIVATE_HOME/runtime"
-  # The helper draws on this X server, not offscreen.
-  xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' \
+  # The helper draws on this X server, not offscreen. The server never resets: by default it
+  # does when its last client leaves (a tool the script ran), turning away the next one meanwhile.
+  xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp -noreset' \
     env -u QT_QPA_PLATFORM bash -c ". \"\$SHELL_CHECKS/private_home.sh\"; $3" || status=$?
   rm -rf "$PRIVATE_HOME"
   return $status
