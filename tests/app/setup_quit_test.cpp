@@ -8,7 +8,7 @@
 #include "support/wait.h"
 
 #include <QPushButton>
-#include <QSettings>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -98,13 +98,22 @@ TEST(SetupQuit, TheHelperEndedWithTheWizardOpenLeavesSetupBegun)
 {
     test::Helpers helpers;
     QProcess &helper = helpers.start([] { ::signal(SIGTERM, SIG_DFL); });
+    // The file's own lines, not QSettings: a read-only QSettings that reads the file while
+    // the helper replaces it can keep the older text under the newer file's size and time,
+    // and then takes it as unchanged for as long as the process lives.
     const auto setupFlags = [&] {
-        QSettings file(helpers.preferencesPath(), QSettings::IniFormat);
-        return QStringLiteral("setupStarted=%1 setupDone=%2")
-            .arg(file.value(QStringLiteral("setupStarted")).toString(), file.value(QStringLiteral("setupDone")).toString())
-            .toStdString();
+        QFile file(helpers.preferencesPath());
+        QStringList flags;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.startsWith("setupStarted=") || line.startsWith("setupDone="))
+                    flags << QString::fromUtf8(line.trimmed());
+            }
+        }
+        flags.sort(Qt::CaseSensitive);
+        return flags.join(QLatin1Char(' ')).toStdString();
     };
-    const std::string begun = "setupStarted=true setupDone=false";
+    const std::string begun = "setupDone=false setupStarted=true";
     ASSERT_TRUE(test::waitUntil([&] { return setupFlags() == begun; }, 60s)) << "the wizard opened: " << setupFlags() << "\n" << helpers.runningStacks();
 
     ::kill(pid_t(helper.processId()), SIGTERM);
