@@ -1,5 +1,6 @@
 #include "fakes/fake_connection.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 
@@ -19,12 +20,7 @@ struct Link {
 Link addLink(Server &server, const QString &name, bool ready)
 {
     Link link;
-    link.wire = new Wire(link.connection, &server);
-    link.wire->start();
-    if (ready)
-        link.connection->report(ConnectionState::ready);
-    link.wire->wasReady = ready;
-    server.insertLink({name, QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, link.wire);
+    link.wire = test::insertFakeLink(server, link.connection, test::tabletEndpoint(name), ready);
     return link;
 }
 

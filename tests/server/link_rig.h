@@ -2,6 +2,7 @@
 
 #include "protocol/pairing.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "sources/extras/extras_source.h"
@@ -70,11 +71,6 @@ inline QByteArray testKey(const QByteArray &code)
 inline std::unique_ptr<PskTablet> tabletFor(const QByteArray &code)
 {
     return std::make_unique<PskTablet>(opensslKeyHex(code, linkTestSalt));
-}
-
-inline Endpoint tabletEndpoint(const QString &name)
-{
-    return {name, QString::fromLatin1(tabletServiceType), QStringLiteral("local")};
 }
 
 inline ServiceAddress addressOf(const PskTablet &tablet)

@@ -2,6 +2,7 @@
 
 #include "fakes/fake_connection.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 
 #include <QStringList>
@@ -16,11 +17,7 @@ class RecordingLink {
 public:
     explicit RecordingLink(Server &server, const QString &name = QStringLiteral("tablet"))
     {
-        wire_ = new Wire(connection_, &server);
-        wire_->start();
-        connection_->report(ConnectionState::ready);
-        wire_->wasReady = true;
-        server.insertLink({name, QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire_);
+        wire_ = insertFakeLink(server, connection_, tabletEndpoint(name));
     }
 
     // The lines that carried the message case `name` ("calendar", "wallpaper", ...).

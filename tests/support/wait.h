@@ -9,8 +9,10 @@
 namespace kest::test {
 
 // Runs the event loop until the condition holds or the time is up; gives the condition.
+// The default limit is one only a fault reaches: what takes milliseconds alone can take
+// seconds in the sanitizer build beside a busy loop on every core.
 template<class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(30))
 {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {

@@ -20,7 +20,6 @@ struct DownloadEntry {
     std::optional<qint64> size; // none for folders and unreadable entries
     bool inProgress = false;
     bool folder = false;
-    friend bool operator==(const DownloadEntry &, const DownloadEntry &) = default;
 };
 
 // A download still being written: its extension, in any case, is one a browser or a

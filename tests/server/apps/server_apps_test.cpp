@@ -3,6 +3,7 @@
 #include "protocol/wire.h"
 #include "server/apps/apps_feature.h"
 #include "server/apps/installed_app.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "support/wait.h"
@@ -18,11 +19,7 @@ namespace {
 std::shared_ptr<FakeConnection> addReadyLink(Server &server)
 {
     auto connection = std::make_shared<FakeConnection>();
-    auto *wire = new Wire(connection, &server);
-    wire->start();
-    connection->report(ConnectionState::ready);
-    wire->wasReady = true;
-    server.insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
+    test::insertFakeLink(server, connection);
     return connection;
 }
 

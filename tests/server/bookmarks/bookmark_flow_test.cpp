@@ -2,6 +2,7 @@
 #include "platform/preference_keys.h"
 #include "protocol/model/envelope.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 
@@ -34,11 +35,7 @@ struct Flow {
         fakes.bookmarks->setInstalled({Browser::safari, Browser::chrome});
         fakes.bookmarks->setFiles(files);
         server = std::make_unique<Server>(fakes.platform());
-        auto *wire = new Wire(connection, server.get());
-        wire->start();
-        connection->report(ConnectionState::ready);
-        wire->wasReady = true;
-        server->insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
+        test::insertFakeLink(*server, connection);
     }
 
     // Every message written to the tablet so far, and forgets them.

@@ -3,6 +3,7 @@
 #include "fakes/fake_connection.h"
 #include "protocol/model/envelope.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/files/file_test_support.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
@@ -34,15 +35,11 @@ struct DispatchRig {
     // Lines arriving on `over` are served as the server serves its own links.
     Wire *addLink(const Endpoint &at, const std::shared_ptr<FakeConnection> &over)
     {
-        auto *wire = new Wire(over, server.get());
+        Wire *wire = insertFakeLink(*server, over, at);
         wire->onMessage = [server = server.get(), at, link = QPointer<Wire>(wire)](const Message &message) {
             if (link)
                 server->handle(at, link, message);
         };
-        wire->start();
-        over->report(ConnectionState::ready);
-        wire->wasReady = true;
-        server->insertLink(at, wire);
         return wire;
     }
 

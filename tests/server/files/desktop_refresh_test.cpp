@@ -2,6 +2,7 @@
 #include "file_test_support.h"
 #include "platform/mount_watcher.h"
 #include "protocol/wire.h"
+#include "server/ready_link.h"
 #include "server/server.h"
 #include "server/server_fixture.h"
 #include "support/wait.h"
@@ -19,11 +20,7 @@ struct SidebarServer {
         platform.files = files.services();
         platform.mounts = mounts;
         server = std::make_unique<Server>(platform);
-        wire = new Wire(connection, server.get());
-        wire->start();
-        connection->report(ConnectionState::ready);
-        wire->wasReady = true;
-        server->insertLink({QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")}, wire);
+        wire = test::insertFakeLink(*server, connection);
     }
 
     // The message names written to the tablet so far, in order.
