@@ -45,25 +45,32 @@ TEST(TabletLinks, ReadyLinkGetsTheSnapshotInOrderThenThePushesAndPingIsAnswered)
 // snapshot; a push in between must wait for the snapshot, which comes first.
 TEST(TabletLinks, APushWhileTheReadyLinkAwaitsItsSnapshotDoesNotGoBeforeIt)
 {
-    FakeServerPlatform fakes;
-    auto server = makeLinkServer(fakes.platform());
-    server->setPairingKey(testKey("ABCDEFGH"));
-    auto tablet = tabletFor("ABCDEFGH");
-    ASSERT_TRUE(tablet->listening());
-    fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
-    server->startBrowsing();
+    // The moment is caught by turning the event loop until the connection is ready: when
+    // the main thread happened to be turning it already, it has handled the ready state by
+    // then, and the link is made again.
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        FakeServerPlatform fakes;
+        auto server = makeLinkServer(fakes.platform());
+        server->setPairingKey(testKey("ABCDEFGH"));
+        auto tablet = tabletFor("ABCDEFGH");
+        ASSERT_TRUE(tablet->listening());
+        fakes.discovery->advertise(tabletEndpoint(QStringLiteral("tablet")), addressOf(*tablet));
+        server->startBrowsing();
 
-    // Stops turning the event loop the moment the connection is ready, so the main
-    // thread has not yet heard of it.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto links = server->links();
-        return links.size() == 1 && links.begin().value() && links.begin().value()->isReadyNow();
-    }, 10s));
-    ASSERT_FALSE(server->links().begin().value()->wasReady) << "the ready state was handled already";
-    server->broadcast(msg::Status{server->sampler().sample()});
+        ASSERT_TRUE(waitUntil([&] {
+            const auto links = server->links();
+            return links.size() == 1 && links.begin().value() && links.begin().value()->isReadyNow();
+        }, 10s));
+        if (server->links().begin().value()->wasReady)
+            continue;
+        caught = true;
+        server->broadcast(msg::Status{server->sampler().sample()});
 
-    ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
-    EXPECT_EQ(served(*tablet), readySnapshot);
+        ASSERT_TRUE(waitUntil([&] { return readied(*tablet, 1); }, 10s));
+        EXPECT_EQ(served(*tablet), readySnapshot);
+    }
+    EXPECT_TRUE(caught) << "the ready state was handled before the test could push, 20 times";
 }
 
 TEST(TabletLinks, SecondTabletAloneGetsTheSnapshotAndBothGetThePushes)
