@@ -220,8 +220,9 @@ TEST(NasBounds, AnswersThatTrickleOrNeverEndAreCutAsTransportFailures)
         NasRig rig;
         ASSERT_TRUE(rig.dsm.running());
         // A trickle's bytes come every 50 ms, well within the idle time-out; an endless
-        // body reaches the limit long before three of them.
-        const auto idle = std::chrono::milliseconds(QByteArray(c.stream) == "trickle" ? 500 : 5000);
+        // body reaches the limit long before three of them. Its idle time-out is long: on a
+        // loaded machine the stream once stood still for 5 s, and the time-out cut it first.
+        const auto idle = std::chrono::milliseconds(QByteArray(c.stream) == "trickle" ? 500 : 30000);
         rig.timings.callTimeout = idle;
         rig.timings.loginTimeout = idle;
         rig.configure();
