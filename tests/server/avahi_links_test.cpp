@@ -81,7 +81,9 @@ TEST_F(AvahiLinks, AdvertisedTabletIsServedKeptWhileItTalksDroppedWhenSilentAndL
 
     const int endedBefore = tablet->ended();
     ad->withdraw();
-    ASSERT_TRUE(waitUntil([&] { return server->links().isEmpty(); }, 10s));
+    // The withdrawal passes the publisher, the daemon and its bus: on a loaded machine 10 s
+    // were once not enough.
+    ASSERT_TRUE(waitUntil([&] { return server->links().isEmpty(); }, 30s));
     ASSERT_TRUE(waitUntil([&] { return tablet->ended() > endedBefore; }, 5s));
     EXPECT_EQ(server->clients(), 0);
     spin(3s);
