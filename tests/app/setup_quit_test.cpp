@@ -7,8 +7,8 @@
 #include "setup_rig.h"
 #include "support/wait.h"
 
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 

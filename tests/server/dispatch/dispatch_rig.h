@@ -80,7 +80,7 @@ struct DispatchRig {
     FakeServerPlatform fakes;
     FakeFileServices files;
     std::unique_ptr<Server> server;
-    const Endpoint endpoint{QStringLiteral("tablet"), QStringLiteral("_morvanel._tcp"), QStringLiteral("local")};
+    const Endpoint endpoint = tabletEndpoint();
     std::shared_ptr<FakeConnection> connection = std::make_shared<FakeConnection>();
     Wire *link = nullptr;
 };
